@@ -1,0 +1,393 @@
+#include "chat/wsock.h"
+
+#include "chat/ychtlogin.h"
+#include "core/ansi.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr quint8 TypeLogin = 1;
+constexpr quint8 TypeLogout = 2;
+constexpr quint8 TypeJoin = 17;
+constexpr quint8 TypeLeave = 18;
+constexpr quint8 TypeInvite = 23;
+constexpr quint8 TypeMessage = 65;
+constexpr quint8 TypeEmote = 67;
+constexpr quint8 TypePrivateMessage = 69;
+constexpr quint8 TypeAway = 70;
+constexpr quint8 TypePing = 98;
+constexpr quint8 TypeServerLogout = 101;
+constexpr quint8 TypeFriendStatus = 104;
+constexpr quint8 TypeEmail = 105;
+constexpr quint8 TypeCommand = 113;
+
+constexpr qsizetype LoginReplyLimit = 64 * 1024;
+constexpr int DefaultReassemblyMs = 1000;
+constexpr int DefaultLoginReplyMs = 5000;
+
+const QLatin1String InvitedText("has been invited to join this room");
+
+QString text(const QByteArray &bytes)
+{
+    return Ansi::toText(bytes);
+}
+
+bool headersComplete(const QByteArray &reply)
+{
+    return reply.contains("\r\n\r\n") || reply.contains("\n\n");
+}
+
+} // namespace
+
+const QString WSock::BuiltInLoginHost = QStringLiteral("localhost");
+const QString WSock::BuiltInChatHost = QStringLiteral("localhost");
+const QString WSock::NotConnectedText = QStringLiteral("Winsock control not connected.");
+const QString WSock::LoginFailedText = QStringLiteral(
+    "Invalid cookie returned by server.\r\n\r\nPossibly Invalid Username/Password Combination.");
+const QString WSock::RoomFullText = QStringLiteral("That room is full.  Try a similar room?");
+const QString WSock::DangerText = QStringLiteral("*** Danger Will Robinson!!!");
+
+WSock::WSock(QObject *parent)
+    : QObject(parent)
+    , m_socket(new QTcpSocket(this))
+    , m_reassemblyTimer(new QTimer(this))
+    , m_loginReplyTimer(new QTimer(this))
+    , m_serverLogin(BuiltInLoginHost)
+    , m_serverChat(BuiltInChatHost)
+{
+    m_reassemblyTimer->setSingleShot(true);
+    m_reassemblyTimer->setInterval(DefaultReassemblyMs);
+    m_loginReplyTimer->setSingleShot(true);
+    m_loginReplyTimer->setInterval(DefaultLoginReplyMs);
+
+    connect(m_socket, &QTcpSocket::connected, this, &WSock::onSocketConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &WSock::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &WSock::onPeerClosed);
+    connect(m_reassemblyTimer, &QTimer::timeout, this, [this] { dispatchAll(m_assembler.flush()); });
+    connect(m_loginReplyTimer, &QTimer::timeout, this, &WSock::finishLoginReply);
+}
+
+WSock::~WSock()
+{
+    closeQuietly();
+}
+
+void WSock::setServer_Login(const QString &server)
+{
+    m_serverLogin = server;
+    if (m_hostHeader.isEmpty())
+        m_hostHeader = Ansi::toBytes(server.trimmed());
+}
+
+bool WSock::isConnected() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QString WSock::LoginCookies() const
+{
+    return text(m_loginCookies);
+}
+
+void WSock::setReassemblyTimeout(int ms)
+{
+    m_reassemblyTimer->setInterval(ms);
+}
+
+void WSock::setLoginReplyTimeout(int ms)
+{
+    m_loginReplyTimer->setInterval(ms);
+}
+
+// Closes the socket without the peer-close event: the control's own closes raise nothing.
+void WSock::closeQuietly()
+{
+    m_reassemblyTimer->stop();
+    m_loginReplyTimer->stop();
+    m_assembler.clear();
+    m_loginReply.clear();
+    const bool wasBlocked = m_socket->blockSignals(true);
+    m_socket->abort();
+    m_socket->blockSignals(wasBlocked);
+}
+
+void WSock::connectTo(const QString &server, quint16 defaultPort)
+{
+    const Ycht::HostPort target = Ycht::ParseHostPort(server, defaultPort);
+    m_socket->connectToHost(target.host, target.port);
+}
+
+void WSock::ychtConnect()
+{
+    ++m_attempt;
+    m_loginCookies.clear();
+    closeQuietly();
+    connectTo(m_serverLogin, Ycht::DefaultLoginPort);
+}
+
+void WSock::ychtClose()
+{
+    ++m_attempt;
+    closeQuietly();
+    Q_EMIT Connected(false);
+}
+
+bool WSock::RequireConnected()
+{
+    if (isConnected())
+        return true;
+    Q_EMIT Error(NotConnectedText);
+    return false;
+}
+
+void WSock::send(quint8 type, const QByteArray &payload)
+{
+    if (RequireConnected())
+        m_socket->write(Ycht::BuildPacket(type, payload));
+}
+
+void WSock::ychtJoinRoom(const QString &strRoomName)
+{
+    send(TypeCommand, "join " + Ansi::toBytes(strRoomName));
+}
+
+void WSock::ychtSendMessage(const QString &strMsg)
+{
+    send(TypeMessage, Ansi::toBytes(m_joinedRoom) + '\x01' + Ansi::toBytes(strMsg));
+}
+
+void WSock::ychtSendPrivateMessage(const QString &strUser, const QString &strMsg)
+{
+    send(TypeCommand, "tell " + Ansi::toBytes(strUser) + ' ' + Ansi::toBytes(strMsg));
+}
+
+void WSock::ychtSendInvite(const QString &strUser)
+{
+    send(TypeCommand, "invite " + Ansi::toBytes(strUser));
+}
+
+void WSock::ychtGotoUser(const QString &strUser)
+{
+    send(TypeCommand, "goto " + Ansi::toBytes(strUser));
+}
+
+void WSock::ychtSendEmote(const QString &strMsg)
+{
+    send(TypeEmote, Ansi::toBytes(m_joinedRoom) + '\x01' + Ansi::toBytes(strMsg));
+}
+
+void WSock::ychtPing()
+{
+    send(TypePing, QByteArray());
+}
+
+void WSock::onSocketConnected()
+{
+    const QByteArray user = Ansi::toBytes(m_username);
+    if (m_loginCookies.isEmpty()) {
+        const QByteArray host = m_hostHeader.isEmpty() ? Ansi::toBytes(BuiltInLoginHost) : m_hostHeader;
+        m_socket->write(Ycht::BuildLoginRequest(user, Ansi::toBytes(m_password), host));
+    } else {
+        m_socket->write(Ycht::BuildLoginPacket(user, m_loginCookies));
+    }
+}
+
+void WSock::onReadyRead()
+{
+    const QByteArray arrival = m_socket->readAll();
+    if (arrival.isEmpty())
+        return;
+    if (!m_loginCookies.isEmpty()) {
+        SplitArrival(arrival);
+        return;
+    }
+    // The login reply may come in several reads; take it once its headers are complete.
+    m_loginReply += arrival;
+    if (headersComplete(m_loginReply) || m_loginReply.size() >= LoginReplyLimit)
+        finishLoginReply();
+    else if (!m_loginReplyTimer->isActive())
+        m_loginReplyTimer->start();
+}
+
+void WSock::finishLoginReply()
+{
+    m_loginReplyTimer->stop();
+    const QByteArray cookies = Ycht::ExtractCookies(m_loginReply.left(LoginReplyLimit));
+    m_loginReply.clear();
+    m_loginCookies = cookies;
+    if (cookies == Ycht::InvalidCookies.toLatin1()) {
+        const quint64 attempt = m_attempt;
+        Q_EMIT Error(LoginFailedText);
+        // A handler that started a new login owns the socket now.
+        if (m_attempt == attempt)
+            closeQuietly();
+        return;
+    }
+    closeQuietly();
+    connectTo(m_serverChat, Ycht::DefaultChatPort);
+}
+
+void WSock::onPeerClosed()
+{
+    const QByteArray rest = m_socket->readAll();
+    if (m_loginCookies.isEmpty()) {
+        m_loginReply += rest;
+        if (!m_loginReply.isEmpty()) {
+            finishLoginReply();
+            return;
+        }
+    } else {
+        // Handlers may start a new login or destroy the control while the last bytes go out.
+        QPointer<WSock> self(this);
+        const quint64 attempt = m_attempt;
+        if (!rest.isEmpty())
+            SplitArrival(rest);
+        if (!self || m_attempt != attempt)
+            return;
+        // No more data can come: a held packet goes out as it stands.
+        m_reassemblyTimer->stop();
+        dispatchAll(m_assembler.flush());
+        if (!self || m_attempt != attempt)
+            return;
+    }
+    Q_EMIT Connected(false);
+}
+
+void WSock::SplitArrival(const QByteArray &arrival)
+{
+    const QList<Ycht::Packet> packets = m_assembler.feed(arrival);
+    if (m_assembler.isHolding())
+        m_reassemblyTimer->start();
+    else
+        m_reassemblyTimer->stop();
+    dispatchAll(packets);
+}
+
+void WSock::dispatchAll(const QList<Ycht::Packet> &packets)
+{
+    // A handler may destroy the control; nothing may touch it after that.
+    QPointer<WSock> self(this);
+    for (const Ycht::Packet &p : packets) {
+        DispatchPacket(p.payload, p.type);
+        if (!self)
+            return;
+    }
+}
+
+void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
+{
+    const QList<QByteArray> f = Ycht::SplitFields(payload);
+    if (f.isEmpty())
+        return;
+    const qsizetype n = f.size();
+    if (text(f[0]) == DangerText) {
+        Q_EMIT Error(text(f[0]));
+        return;
+    }
+    switch (type) {
+    case TypeLogin:
+        Q_EMIT Connected(true);
+        break;
+    case TypeLogout:
+    case TypeServerLogout:
+        Q_EMIT Error(text(f[0]));
+        Q_EMIT Connected(false);
+        break;
+    case TypeJoin:
+        dispatchJoin(payload, f);
+        break;
+    case TypeLeave:
+        if (n > 1)
+            Q_EMIT UserLeft(text(f[1]));
+        break;
+    case TypeInvite:
+        if (!text(f[0]).contains(InvitedText, Qt::CaseInsensitive) && n > 2)
+            Q_EMIT ReceivedInvite(text(f[1]), text(f[2]));
+        break;
+    case TypeMessage:
+        if (n > 2)
+            Q_EMIT ReceivedMessage(text(f[1]), text(f[2]));
+        break;
+    case TypeEmote:
+        if (n > 2)
+            Q_EMIT ReceivedEmote(text(f[1]), text(f[2]));
+        break;
+    case TypePrivateMessage:
+        if (n > 2)
+            Q_EMIT ReceivedPrivateMessage(text(f[0]), text(f[2]));
+        break;
+    case TypeAway:
+        Q_EMIT Away(text(f[0]));
+        break;
+    case TypeFriendStatus:
+        dispatchFriendStatus(f);
+        break;
+    case TypeEmail:
+        Q_EMIT ReceivedEmail(text(f[0]));
+        break;
+    default:
+        Q_EMIT Error(QStringLiteral("Unhandled packet. Report this number (") + QString::number(type)
+                     + QStringLiteral(") and possibly what the purpose of it is and i'll implement it."));
+        break;
+    }
+}
+
+void WSock::dispatchJoin(const QByteArray &payload, const QList<QByteArray> &f)
+{
+    if (text(f[0]) == RoomFullText) {
+        Q_EMIT Error(text(f[0]));
+        return;
+    }
+    QPointer<WSock> self(this);
+    if (payload.contains(Ansi::toBytes(m_username))) {
+        m_joinedRoom = text(f[0]);
+        if (f.size() < 2)
+            return;
+        Q_EMIT RoomJoined(m_joinedRoom, text(f[1]));
+        if (!self)
+            return;
+    }
+    if (f.size() < 5)
+        return;
+    const QList<QByteArray> pieces = f[4].split('\x02');
+    for (qsizetype i = 0; i < pieces.size(); i += 5) {
+        if (pieces[i].size() <= 1)
+            continue;
+        QByteArray user = pieces[i];
+        user.replace(QByteArrayView(" \x01", 2), QByteArrayView());
+        Q_EMIT UserEntered(text(user));
+        if (!self)
+            return;
+    }
+}
+
+void WSock::dispatchFriendStatus(const QList<QByteArray> &f)
+{
+    QPointer<WSock> self(this);
+    for (qsizetype i = 0; i < f.size(); i += 3) {
+        const QByteArray &kind = f[i];
+        if (kind == "3")
+            return;
+        if (kind != "0" && kind != "1")
+            continue;
+        if (i + 2 >= f.size())
+            return;
+        const QByteArray &state = f[i + 2];
+        const bool kindZero = kind == "0";
+        int status = -1;
+        if (state == "1")
+            status = kindZero ? 1 : 0;
+        else if (state == "2")
+            status = kindZero ? 5 : 4;
+        else if (state == "4")
+            status = kindZero ? 3 : 2;
+        if (status < 0)
+            continue;
+        Q_EMIT FriendStatus(text(f[i + 1]), status);
+        if (!self)
+            return;
+    }
+}

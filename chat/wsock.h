@@ -1,0 +1,108 @@
+#pragma once
+
+#include "chat/ychtcodec.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+class QTimer;
+
+// The chat connection: logs in over HTTP for the cookies, then speaks YCHT on one TCP socket,
+// sending commands as packets and raising one event per incoming packet.
+class WSock : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Server_Login READ Server_Login WRITE setServer_Login)
+    Q_PROPERTY(QString Server_Chat READ Server_Chat WRITE setServer_Chat)
+    Q_PROPERTY(bool Connected READ isConnected)
+
+public:
+    static const QString BuiltInLoginHost;
+    static const QString BuiltInChatHost;
+    static const QString NotConnectedText;
+    static const QString LoginFailedText;
+    static const QString RoomFullText;
+    static const QString DangerText;
+
+    explicit WSock(QObject *parent = nullptr);
+    ~WSock() override;
+
+    QString Server_Login() const { return m_serverLogin; }
+    // The first host given is the one the "Host: " header names from then on.
+    void setServer_Login(const QString &server);
+    QString Server_Chat() const { return m_serverChat; }
+    void setServer_Chat(const QString &server) { m_serverChat = server; }
+    void setLogin_Username(const QString &strUsername) { m_username = strUsername; }
+    void setLogin_Password(const QString &strPassword) { m_password = strPassword; }
+    bool isConnected() const;
+
+    QString JoinedRoom() const { return m_joinedRoom; }
+    QString LoginCookies() const;
+
+    // How long a held incomplete packet waits for the rest of its bytes, and how long the login
+    // reply may take to complete its headers.
+    void setReassemblyTimeout(int ms);
+    void setLoginReplyTimeout(int ms);
+
+public Q_SLOTS:
+    void ychtConnect();
+    void ychtClose();
+    void ychtJoinRoom(const QString &strRoomName);
+    void ychtSendMessage(const QString &strMsg);
+    void ychtSendPrivateMessage(const QString &strUser, const QString &strMsg);
+    void ychtSendInvite(const QString &strUser);
+    void ychtGotoUser(const QString &strUser);
+    void ychtSendEmote(const QString &strMsg);
+    void ychtPing();
+
+Q_SIGNALS:
+    void Away(const QString &strMsg);
+    void Connected(bool isConnected);
+    void Error(const QString &strError);
+    void FriendStatus(const QString &strFriend, int fStatus);
+    void ReceivedEmail(const QString &emailCount);
+    void ReceivedEmote(const QString &strUser, const QString &strMsg);
+    void ReceivedInvite(const QString &strRoom, const QString &strUser);
+    void ReceivedMessage(const QString &strUser, const QString &strMsg);
+    void ReceivedPrivateMessage(const QString &strUser, const QString &strMsg);
+    void RoomJoined(const QString &strRoom, const QString &strRoomTopic);
+    void UserEntered(const QString &strUser);
+    void UserLeft(const QString &strUser);
+    void FriendsList(const QString &slist);
+
+private:
+    friend struct WSockTestAccess;
+
+    bool RequireConnected();
+    void send(quint8 type, const QByteArray &payload);
+    void closeQuietly();
+    void connectTo(const QString &server, quint16 defaultPort);
+
+    void onSocketConnected();
+    void onReadyRead();
+    void onPeerClosed();
+    void finishLoginReply();
+
+    void SplitArrival(const QByteArray &arrival);
+    void dispatchAll(const QList<Ycht::Packet> &packets);
+    void DispatchPacket(const QByteArray &payload, quint8 type);
+    void dispatchJoin(const QByteArray &payload, const QList<QByteArray> &fields);
+    void dispatchFriendStatus(const QList<QByteArray> &fields);
+
+    QTcpSocket *m_socket;
+    QTimer *m_reassemblyTimer;
+    QTimer *m_loginReplyTimer;
+    Ycht::PacketAssembler m_assembler;
+
+    QString m_serverLogin;
+    QString m_serverChat;
+    QByteArray m_hostHeader;
+    QString m_username;
+    QString m_password;
+    QByteArray m_loginCookies;
+    QByteArray m_loginReply;
+    QString m_joinedRoom;
+    quint64 m_attempt = 0;
+};
