@@ -66,7 +66,8 @@ WSock::WSock(QObject *parent)
     connect(m_socket, &QTcpSocket::connected, this, &WSock::onSocketConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &WSock::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &WSock::onPeerClosed);
-    connect(m_reassemblyTimer, &QTimer::timeout, this, [this] { dispatchAll(m_assembler.flush()); });
+    connect(
+        m_reassemblyTimer, &QTimer::timeout, this, [this] { dispatchAll(m_assembler.flush()); });
     connect(m_loginReplyTimer, &QTimer::timeout, this, &WSock::finishLoginReply);
 }
 
@@ -188,7 +189,8 @@ void WSock::onSocketConnected()
 {
     const QByteArray user = Ansi::toBytes(m_username);
     if (m_loginCookies.isEmpty()) {
-        const QByteArray host = m_hostHeader.isEmpty() ? Ansi::toBytes(BuiltInLoginHost) : m_hostHeader;
+        const QByteArray host
+            = m_hostHeader.isEmpty() ? Ansi::toBytes(BuiltInLoginHost) : m_hostHeader;
         m_socket->write(Ycht::BuildLoginRequest(user, Ansi::toBytes(m_password), host));
     } else {
         m_socket->write(Ycht::BuildLoginPacket(user, m_loginCookies));
@@ -329,8 +331,9 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
         Q_EMIT ReceivedEmail(text(f[0]));
         break;
     default:
-        Q_EMIT Error(QStringLiteral("Unhandled packet. Report this number (") + QString::number(type)
-                     + QStringLiteral(") and possibly what the purpose of it is and i'll implement it."));
+        Q_EMIT Error(QStringLiteral("Unhandled packet. Report this number (")
+            + QString::number(type)
+            + QStringLiteral(") and possibly what the purpose of it is and i'll implement it."));
         break;
     }
 }

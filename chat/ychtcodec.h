@@ -43,7 +43,9 @@ class PacketAssembler
 public:
     static constexpr qsizetype DefaultHoldLimit = 1 << 20;
 
-    explicit PacketAssembler(qsizetype holdLimit = DefaultHoldLimit) : m_holdLimit(holdLimit) { }
+    explicit PacketAssembler(qsizetype holdLimit = DefaultHoldLimit)
+        : m_holdLimit(holdLimit)
+    { }
 
     // Every packet of the arrival that can be handed on now, in order.
     QList<Packet> feed(const QByteArray &arrival);

@@ -60,8 +60,8 @@ QByteArray PercentEncode(const QByteArray &value)
     return out;
 }
 
-QByteArray BuildLoginRequest(const QByteArray &user, const QByteArray &password,
-                             const QByteArray &hostHeader)
+QByteArray BuildLoginRequest(
+    const QByteArray &user, const QByteArray &password, const QByteArray &hostHeader)
 {
     QByteArray r;
     r += "GET /config/login?.tries=1&.src=chat&.last=&promo=&lg=&.intl=&.bypass=&.chkP=Y&login=";

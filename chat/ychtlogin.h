@@ -24,8 +24,8 @@ HostPort ParseHostPort(const QString &server, quint16 defaultPort);
 QByteArray PercentEncode(const QByteArray &value);
 
 // The request text; hostHeader goes into the "Host: " line.
-QByteArray BuildLoginRequest(const QByteArray &user, const QByteArray &password,
-                             const QByteArray &hostHeader);
+QByteArray BuildLoginRequest(
+    const QByteArray &user, const QByteArray &password, const QByteArray &hostHeader);
 
 // "Y=v=...; T=z=..." from a login reply, or "Invalid" when either cookie is missing.
 QByteArray ExtractCookies(const QByteArray &reply);

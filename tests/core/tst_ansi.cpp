@@ -40,7 +40,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("cjk") << QStringLiteral("a\u4E00b") << QByteArray("a?b");
         QTest::newRow("c1 with a 1252 glyph") << QStringLiteral("\u0080") << QByteArray("?");
-        QTest::newRow("surrogate pair") << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y");
+        QTest::newRow("surrogate pair")
+            << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y");
     }
     void unmappableBecomesQuestionMark()
     {

@@ -1,0 +1,484 @@
+#include "chat/wsock.h"
+#include "chat/wsockeventlog.h"
+#include "chat/ychtcodec.h"
+#include "scriptedpeer.h"
+#include "wsocktestaccess.h"
+
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+const QByteArray S = Ycht::FieldSeparator;
+
+QByteArray fields(const QList<QByteArray> &parts)
+{
+    return parts.isEmpty() ? QByteArray() : [&] {
+        QByteArray out = parts.first();
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            out += S + parts[i];
+        return out;
+    }();
+}
+
+// Every event of one control, as lines.
+struct Recorder
+{
+    QStringList lines;
+    WSockEventLog log;
+    explicit Recorder(WSock *sock)
+        : log(sock, [this](const QString &l) { lines.append(l); })
+    { }
+};
+
+QStringList messagesSeen;
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    messagesSeen.append(msg);
+}
+
+using Command = std::function<void(WSock &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+
+class tst_WSock : public QObject
+{
+    Q_OBJECT
+private:
+    // Logs `sock` in through `peer` and waits for the chat login to be accepted.
+    static bool logIn(
+        WSock &sock, ScriptedPeer &peer, const QString &user = QStringLiteral("natterly"))
+    {
+        sock.setServer_Login(peer.loginServer());
+        sock.setServer_Chat(peer.chatServer());
+        sock.setLogin_Username(user);
+        sock.setLogin_Password(QStringLiteral("pa ss&word"));
+        QSignalSpy connected(&sock, &WSock::Connected);
+        QEventLoop loop;
+        QObject::connect(&sock, &WSock::Connected, &loop, &QEventLoop::quit);
+        QObject::connect(&sock, &WSock::Error, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        sock.ychtConnect();
+        loop.exec();
+        return !connected.isEmpty() && connected.first().first().toBool();
+    }
+
+private Q_SLOTS:
+    void dispatch_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("joinedRoom");
+
+        const QByteArray users = "me\x02"
+                                 "a\x02"
+                                 "b\x02"
+                                 "c\x02"
+                                 "d\x02"
+                                 "bob \x01\x02"
+                                 "a\x02"
+                                 "b\x02"
+                                 "c\x02"
+                                 "d\x02"
+                                 "x\x02"
+                                 "a\x02"
+                                 "b\x02"
+                                 "c\x02"
+                                 "d\x02"
+                                 "\x02"
+                                 "a\x02"
+                                 "b\x02"
+                                 "c\x02"
+                                 "d\x02"
+                                 "carol";
+        QTest::newRow("1 login accepted")
+            << "me" << 1 << QByteArray("me") << QStringList { "Connected\ttrue" } << "";
+        QTest::newRow("1 empty payload") << "me" << 1 << QByteArray() << QStringList() << "";
+        QTest::newRow("2 logout") << "me" << 2 << QByteArray("Bye")
+                                  << QStringList { "Error\tBye", "Connected\tfalse" } << "";
+        QTest::newRow("101 logout") << "me" << 101 << fields({ "Gone", "x" })
+                                    << QStringList { "Error\tGone", "Connected\tfalse" } << "";
+        QTest::newRow("17 own join")
+            << "me" << 17 << fields({ "India:1", "Welcome", "", "", users })
+            << QStringList { "RoomJoined\tIndia:1\tWelcome", "UserEntered\tme", "UserEntered\tbob",
+                   "UserEntered\tcarol" }
+            << "India:1";
+        QTest::newRow("17 other user enters") << "me" << 17
+                                              << fields({ "India:1", "", "", "",
+                                                     "dave\x02"
+                                                     "a\x02"
+                                                     "b\x02"
+                                                     "c\x02"
+                                                     "d" })
+                                              << QStringList { "UserEntered\tdave" } << "";
+        QTest::newRow("17 name matched anywhere, case-sensitive")
+            << "Dave" << 17 << fields({ "Lobby", "t", "", "", "dave" })
+            << QStringList { "UserEntered\tdave" } << "";
+        QTest::newRow("17 room full despite own name")
+            << "me" << 17 << fields({ "That room is full.  Try a similar room?", "me" })
+            << QStringList { "Error\tThat room is full.  Try a similar room?" } << "";
+        QTest::newRow("17 own join without topic sets the room only")
+            << "me" << 17 << QByteArray("meeting") << QStringList() << "meeting";
+        QTest::newRow("17 empty name is in every payload")
+            << "" << 17 << fields({ "R", "T" }) << QStringList { "RoomJoined\tR\tT" } << "R";
+        QTest::newRow("18 left") << "me" << 18 << fields({ "India:1", "bob" })
+                                 << QStringList { "UserLeft\tbob" } << "";
+        QTest::newRow("18 missing field")
+            << "me" << 18 << QByteArray("India:1") << QStringList() << "";
+        QTest::newRow("23 invite") << "me" << 23 << fields({ "Come over", "Lobby", "bob" })
+                                   << QStringList { "ReceivedInvite\tLobby\tbob" } << "";
+        QTest::newRow("23 own invite confirmation in any case")
+            << "me" << 23 << fields({ "bob HAS BEEN INVITED to join this room", "Lobby", "me" })
+            << QStringList() << "";
+        QTest::newRow("65 message") << "me" << 65 << fields({ "Lobby", "bob", "hi all" })
+                                    << QStringList { "ReceivedMessage\tbob\thi all" } << "";
+        QTest::newRow("65 missing text")
+            << "me" << 65 << fields({ "Lobby", "bob" }) << QStringList() << "";
+        QTest::newRow("67 emote") << "me" << 67 << fields({ "Lobby", "bob", "waves" })
+                                  << QStringList { "ReceivedEmote\tbob\twaves" } << "";
+        QTest::newRow("69 private message")
+            << "me" << 69 << fields({ "bob", "me", "hello" })
+            << QStringList { "ReceivedPrivateMessage\tbob\thello" } << "";
+        QTest::newRow("69 code page")
+            << "me" << 69
+            << fields({ "b\xE9"
+                        "b",
+                   "me", "\x80 5\tok" })
+            << QStringList { QString::fromUtf8("ReceivedPrivateMessage\tb\u00E9b\t\u20AC 5\\tok") }
+            << "";
+        QTest::newRow("70 away") << "me" << 70 << QByteArray("bob is not online")
+                                 << QStringList { "Away\tbob is not online" } << "";
+        QTest::newRow("104 two records")
+            << "me" << 104 << fields({ "0", "amy", "2", "1", "bob", "1" })
+            << QStringList { "FriendStatus\tamy\t5", "FriendStatus\tbob\t0" } << "";
+        QTest::newRow("104 every state")
+            << "me" << 104 << fields({ "0", "a", "1", "0", "b", "4", "1", "c", "2", "1", "d", "4" })
+            << QStringList { "FriendStatus\ta\t1", "FriendStatus\tb\t3", "FriendStatus\tc\t4",
+                   "FriendStatus\td\t2" }
+            << "";
+        QTest::newRow("104 kind 3 ends the packet")
+            << "me" << 104 << fields({ "0", "amy", "1", "3", "x", "y", "0", "carl", "1" })
+            << QStringList { "FriendStatus\tamy\t1" } << "";
+        QTest::newRow("104 other kinds and states skipped")
+            << "me" << 104 << fields({ "9", "x", "1", "0", "amy", "7", "1", "bob", "4" })
+            << QStringList { "FriendStatus\tbob\t2" } << "";
+        QTest::newRow("104 record cut short")
+            << "me" << 104 << fields({ "0", "amy", "1", "1", "bob" })
+            << QStringList { "FriendStatus\tamy\t1" } << "";
+        QTest::newRow("105 mail") << "me" << 105 << QByteArray("3")
+                                  << QStringList { "ReceivedEmail\t3" } << "";
+        QTest::newRow("98 unhandled")
+            << "me" << 98 << QByteArray("x")
+            << QStringList { "Error\tUnhandled packet. Report this number (98) and possibly what "
+                             "the purpose of it is and i'll implement it." }
+            << "";
+        QTest::newRow("danger on any type")
+            << "me" << 65 << fields({ "*** Danger Will Robinson!!!", "a", "b" })
+            << QStringList { "Error\t*** Danger Will Robinson!!!" } << "";
+        QTest::newRow("danger on own join")
+            << "me" << 17 << fields({ "*** Danger Will Robinson!!!", "me" })
+            << QStringList { "Error\t*** Danger Will Robinson!!!" } << "";
+    }
+    void dispatch()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, type);
+        QFETCH(QByteArray, payload);
+        QFETCH(QStringList, events);
+        QFETCH(QString, joinedRoom);
+        WSock sock;
+        sock.setLogin_Username(user);
+        Recorder rec(&sock);
+        WSockTestAccess::dispatch(sock, payload, quint8(type));
+        QCOMPARE(rec.lines, events);
+        QCOMPARE(sock.JoinedRoom(), joinedRoom);
+    }
+
+    void arrivalsDispatchInOrder()
+    {
+        WSock sock;
+        Recorder rec(&sock);
+        const QByteArray a = Ycht::BuildPacket(70, "first");
+        const QByteArray b = Ycht::BuildPacket(70, "second");
+        WSockTestAccess::arrive(sock, "stray" + a + b.left(9));
+        QCOMPARE(rec.lines, QStringList { "Away\tfirst" });
+        WSockTestAccess::arrive(sock, b.mid(9));
+        QCOMPARE(rec.lines, (QStringList { "Away\tfirst", "Away\tsecond" }));
+    }
+
+    void lyingLengthThenSilenceIsDispatched()
+    {
+        WSock sock;
+        sock.setReassemblyTimeout(50);
+        Recorder rec(&sock);
+        QByteArray p = Ycht::BuildPacket(70, "short");
+        p[14] = '\x7F'; // promises far more than follows
+        WSockTestAccess::arrive(sock, p);
+        QVERIFY(rec.lines.isEmpty());
+        QTRY_COMPARE(rec.lines, QStringList { "Away\tshort" });
+    }
+
+    void handlerMayDestroyTheControl()
+    {
+        auto *sock = new WSock;
+        connect(sock, &WSock::Away, sock, [sock] { delete sock; });
+        WSockTestAccess::arrive(*sock, Ycht::BuildPacket(70, "a") + Ycht::BuildPacket(70, "b"));
+    }
+
+    void commandsRefusedWhileClosed_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::newRow("join") << Command(
+            [](WSock &s) { s.ychtJoinRoom(QStringLiteral("India:1")); });
+        QTest::newRow("message") << Command(
+            [](WSock &s) { s.ychtSendMessage(QStringLiteral("hi")); });
+        QTest::newRow("tell") << Command([](WSock &s) {
+            s.ychtSendPrivateMessage(QStringLiteral("joe"), QStringLiteral("hi"));
+        });
+        QTest::newRow("invite") << Command(
+            [](WSock &s) { s.ychtSendInvite(QStringLiteral("joe")); });
+        QTest::newRow("goto") << Command([](WSock &s) { s.ychtGotoUser(QStringLiteral("joe")); });
+        QTest::newRow("emote") << Command(
+            [](WSock &s) { s.ychtSendEmote(QStringLiteral("waves")); });
+        QTest::newRow("ping") << Command([](WSock &s) { s.ychtPing(); });
+    }
+    void commandsRefusedWhileClosed()
+    {
+        QFETCH(Command, command);
+        WSock sock;
+        Recorder rec(&sock);
+        command(sock);
+        QCOMPARE(rec.lines, QStringList { "Error\tWinsock control not connected." });
+    }
+
+    void commandsSendTheirPackets_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("join") << Command([](WSock &s) {
+            s.ychtJoinRoom(QStringLiteral("India:1"));
+        }) << 113 << QByteArray("join India:1");
+        QTest::newRow("message before any join")
+            << Command([](WSock &s) { s.ychtSendMessage(QStringLiteral("hi")); }) << 65
+            << QByteArray("\x01hi");
+        QTest::newRow("tell") << Command([](WSock &s) {
+            s.ychtSendPrivateMessage(QStringLiteral("joe"), QStringLiteral("hi"));
+        }) << 113 << QByteArray("tell joe hi");
+        QTest::newRow("tell in code page") << Command([](WSock &s) {
+            s.ychtSendPrivateMessage(QStringLiteral("joe"), QString::fromUtf8("\u20AC\u4E00"));
+        }) << 113 << QByteArray("tell joe \x80?");
+        QTest::newRow("invite") << Command([](WSock &s) {
+            s.ychtSendInvite(QStringLiteral("joe"));
+        }) << 113 << QByteArray("invite joe");
+        QTest::newRow("goto") << Command([](WSock &s) { s.ychtGotoUser(QStringLiteral("joe")); })
+                              << 113 << QByteArray("goto joe");
+        QTest::newRow("emote") << Command([](WSock &s) {
+            s.ychtSendEmote(QStringLiteral("waves"));
+        }) << 67 << QByteArray("\x01waves");
+        QTest::newRow("ping") << Command([](WSock &s) { s.ychtPing(); }) << 98 << QByteArray();
+        QTest::newRow("long message cut") << Command([](WSock &s) {
+            s.ychtSendPrivateMessage(QStringLiteral("joe"), QString(600, QLatin1Char('x')));
+        }) << 113 << "tell joe " + QByteArray(503, 'x');
+    }
+    void commandsSendTheirPackets()
+    {
+        QFETCH(Command, command);
+        QFETCH(int, type);
+        QFETCH(QByteArray, payload);
+        ScriptedPeer peer;
+        WSock sock;
+        QVERIFY(logIn(sock, peer));
+        QSignalSpy seen(&peer, &ScriptedPeer::packetSeen);
+        command(sock);
+        QVERIFY(seen.wait(5000));
+        QCOMPARE(int(peer.packets.last().type), type);
+        QCOMPARE(peer.packets.last().payload, payload);
+    }
+
+    void messagesGoToTheJoinedRoom()
+    {
+        ScriptedPeer peer;
+        WSock sock;
+        QVERIFY(logIn(sock, peer));
+        QSignalSpy joined(&sock, &WSock::RoomJoined);
+        peer.sendChat(Ycht::BuildPacket(17, fields({ "Lobby", "topic", "", "", "natterly" })));
+        QVERIFY(joined.wait(5000));
+        QSignalSpy seen(&peer, &ScriptedPeer::packetSeen);
+        sock.ychtSendMessage(QStringLiteral("hello"));
+        sock.ychtSendEmote(QStringLiteral("smiles"));
+        QTRY_COMPARE(seen.size(), 2);
+        QCOMPARE(peer.packets[peer.packets.size() - 2].payload, QByteArray("Lobby\x01hello"));
+        QCOMPARE(peer.packets.last().payload, QByteArray("Lobby\x01smiles"));
+    }
+
+    void handshake()
+    {
+        ScriptedPeer peer;
+        WSock sock;
+        Recorder rec(&sock);
+        QVERIFY(logIn(sock, peer));
+        QCOMPARE(rec.lines, QStringList { "Connected\ttrue" });
+        QCOMPARE(peer.requests.size(), 1);
+        const QByteArray request = peer.requests.first();
+        QVERIFY(request.startsWith(
+            "GET /config/login?.tries=1&.src=chat&.last=&promo=&lg=&.intl=&.bypass=&.chkP=Y"
+            "&login=natterly&passwd=pa%20ss%26word HTTP/1.1\r\n"));
+        QVERIFY(request.contains("\r\nHost: " + peer.loginServer().toLatin1() + "\r\n"));
+        QCOMPARE(peer.packets.first().type, quint8(1));
+        QCOMPARE(peer.packets.first().payload, QByteArray("natterly\x01Y=v=1&n=abc; T=z=tok123"));
+        QCOMPARE(sock.LoginCookies(), QStringLiteral("Y=v=1&n=abc; T=z=tok123"));
+        QVERIFY(sock.isConnected());
+    }
+
+    void loginReplyInPieces_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray r = ScriptedPeer::goodReply();
+        QTest::newRow("split in the Y cookie")
+            << QList<QByteArray> { r.left(30), r.mid(30) } << true;
+        QTest::newRow("three pieces")
+            << QList<QByteArray> { r.left(10), r.mid(10, 60), r.mid(70) } << true;
+        QTest::newRow("split in the blank line")
+            << QList<QByteArray> { r.chopped(1), r.right(1) } << true;
+        QTest::newRow("cookies only after the headers")
+            << QList<QByteArray> { "HTTP/1.1 200 OK\r\n\r\n", "Y=v=1; T=z=2;" } << false;
+        QTest::newRow("no cookies")
+            << QList<QByteArray> { "HTTP/1.1 403 Forbidden\r\n\r\n" } << false;
+    }
+    void loginReplyInPieces()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(bool, accepted);
+        ScriptedPeer peer;
+        peer.replyPieces = pieces;
+        WSock sock;
+        Recorder rec(&sock);
+        QSignalSpy errors(&sock, &WSock::Error);
+        if (accepted) {
+            QVERIFY(logIn(sock, peer));
+            return;
+        }
+        QVERIFY(!logIn(sock, peer));
+        QCOMPARE(rec.lines,
+            QStringList { "Error\tInvalid cookie returned by server.\\r\\n\\r\\nPossibly Invalid "
+                          "Username/Password Combination." });
+        QCOMPARE(sock.LoginCookies(), QStringLiteral("Invalid"));
+        QVERIFY(!sock.isConnected());
+        QVERIFY(peer.packets.isEmpty());
+    }
+
+    void loginReplyThatNeverEndsItsHeaders()
+    {
+        ScriptedPeer peer;
+        peer.replyPieces = { "HTTP/1.1 200 OK\r\nSet-Cookie: Y=v=9; \r\nSet-Cookie: T=z=8;" };
+        peer.closeAfterReply = false;
+        WSock sock;
+        sock.setLoginReplyTimeout(100);
+        QVERIFY(logIn(sock, peer));
+        QCOMPARE(sock.LoginCookies(), QStringLiteral("Y=v=9; T=z=8"));
+    }
+
+    void secondConnectWhileOnline()
+    {
+        ScriptedPeer peer;
+        WSock sock;
+        QVERIFY(logIn(sock, peer));
+        Recorder rec(&sock);
+        QSignalSpy connected(&sock, &WSock::Connected);
+        sock.ychtConnect();
+        QVERIFY(connected.wait(5000));
+        QCOMPARE(rec.lines, QStringList { "Connected\ttrue" });
+        QCOMPARE(peer.requests.size(), 2);
+        QCOMPARE(peer.packets.size(), 2);
+    }
+
+    void peerCloseWhileOnline()
+    {
+        ScriptedPeer peer;
+        WSock sock;
+        QVERIFY(logIn(sock, peer));
+        Recorder rec(&sock);
+        QSignalSpy connected(&sock, &WSock::Connected);
+        // The last packet's bytes, held for their rest, go out before the close is reported.
+        QByteArray p = Ycht::BuildPacket(70, "bye");
+        p[14] = '\x10';
+        peer.sendChat(p);
+        peer.chatConn->disconnectFromHost();
+        QVERIFY(connected.wait(5000));
+        QCOMPARE(rec.lines, (QStringList { "Away\tbye", "Connected\tfalse" }));
+        QVERIFY(!sock.isConnected());
+    }
+
+    void serverLogoutLeavesSocketOpen()
+    {
+        ScriptedPeer peer;
+        WSock sock;
+        QVERIFY(logIn(sock, peer));
+        Recorder rec(&sock);
+        QSignalSpy connected(&sock, &WSock::Connected);
+        peer.sendChat(Ycht::BuildPacket(2, "Logged in elsewhere"));
+        QVERIFY(connected.wait(5000));
+        QCOMPARE(rec.lines, (QStringList { "Error\tLogged in elsewhere", "Connected\tfalse" }));
+        QVERIFY(sock.isConnected());
+    }
+
+    void closeRaisesConnectedFalse()
+    {
+        ScriptedPeer peer;
+        WSock sock;
+        QVERIFY(logIn(sock, peer));
+        Recorder rec(&sock);
+        sock.ychtClose();
+        QCOMPARE(rec.lines, QStringList { "Connected\tfalse" });
+        QVERIFY(!sock.isConnected());
+        QSignalSpy closed(&peer, &ScriptedPeer::chatClosed);
+        QVERIFY(closed.wait(5000));
+        QCOMPARE(rec.lines.size(), 1);
+    }
+
+    void refusedConnectionIsSilent()
+    {
+        quint16 port;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        WSock sock;
+        Recorder rec(&sock);
+        sock.setServer_Login(QStringLiteral("127.0.0.1:%1").arg(port));
+        QSignalSpy refused(sock.findChild<QTcpSocket *>(), &QAbstractSocket::errorOccurred);
+        sock.ychtConnect();
+        QVERIFY(refused.wait(5000));
+        QVERIFY(rec.lines.isEmpty());
+        QVERIFY(!sock.isConnected());
+    }
+
+    void passwordNeverLogged()
+    {
+        messagesSeen.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+        {
+            ScriptedPeer peer;
+            WSock sock;
+            const bool ok = logIn(sock, peer);
+            sock.ychtClose();
+            qInstallMessageHandler(previous);
+            QVERIFY(ok);
+        }
+        for (const QString &m : std::as_const(messagesSeen))
+            QVERIFY2(!m.contains(QLatin1String("ss&word")), qPrintable(m));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_WSock)
+#include "tst_wsock.moc"
