@@ -33,17 +33,21 @@ qsizetype trailingPartialMarker(const QByteArray &data, qsizetype from, qsizetyp
 
 QByteArray BuildPacket(quint8 type, const QByteArray &payload)
 {
-    const QByteArray body = payload.left(MaxOutgoingPayload);
-    const auto n = static_cast<unsigned>(body.size());
+    return BuildLongPacket(type, payload.left(MaxOutgoingPayload));
+}
+
+QByteArray BuildLongPacket(quint8 type, const QByteArray &payload)
+{
+    const auto n = static_cast<quint32>(payload.size());
     QByteArray packet;
-    packet.reserve(HeaderSize + body.size());
+    packet.reserve(HeaderSize + payload.size());
     packet.append("YCHT\x00\x00\x01\x66\x00\x00\x00", 11);
     packet.append(static_cast<char>(type));
-    packet.append('\0');
-    packet.append('\0');
-    packet.append(static_cast<char>(n / 256));
-    packet.append(static_cast<char>(n % 256));
-    packet.append(body);
+    packet.append(static_cast<char>(n >> 24));
+    packet.append(static_cast<char>(n >> 16));
+    packet.append(static_cast<char>(n >> 8));
+    packet.append(static_cast<char>(n));
+    packet.append(payload);
     return packet;
 }
 

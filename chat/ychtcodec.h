@@ -24,6 +24,8 @@ struct Packet
 
 // The payload is cut to its first 512 bytes.
 QByteArray BuildPacket(quint8 type, const QByteArray &payload);
+// No cut: what a server sends (a large room's user list) may be longer than a client may send.
+QByteArray BuildLongPacket(quint8 type, const QByteArray &payload);
 
 // Cuts one arrival into packets at every marker, ignoring length fields; bytes before the first
 // marker and pieces too short to carry a type are dropped.

@@ -76,6 +76,15 @@ private Q_SLOTS:
         QCOMPARE(p.back(), 'z');
     }
 
+    void longPacketKeepsItsPayload()
+    {
+        const QByteArray payload(70000, 'u');
+        const QByteArray p = Ycht::BuildLongPacket(17, payload);
+        QCOMPARE(p.mid(12, 4).toHex(), QByteArray("00011170"));
+        QCOMPARE(Ycht::SplitArrival(p), (QList<Packet> { { 17, payload } }));
+        QCOMPARE(Ycht::BuildLongPacket(98, {}), Ycht::BuildPacket(98, {}));
+    }
+
     void splitFields_data()
     {
         QTest::addColumn<QByteArray>("payload");
