@@ -17,7 +17,12 @@ QByteArray joinPayload(int users)
     for (int i = 0; i < users; ++i) {
         if (i)
             list += '\x02';
-        list += "chatter" + QByteArray::number(i) + "\x02" "0\x02" "1\x02" "2\x02" "3";
+        list += "chatter" + QByteArray::number(i)
+            + "\x02"
+              "0\x02"
+              "1\x02"
+              "2\x02"
+              "3";
     }
     return "India:1" + Ycht::FieldSeparator + "Welcome to India" + Ycht::FieldSeparator
         + Ycht::FieldSeparator + Ycht::FieldSeparator + list;
@@ -37,11 +42,13 @@ int main(int argc, char **argv)
         if (i % 20 == 0)
             stream += Ycht::BuildLongPacket(17, joinPayload(100));
         else if (i % 2)
-            stream += Ycht::BuildPacket(65, "India:1" + S + "chatter" + QByteArray::number(i % 100) + S
-                                                + "hello everybody, how is it going today?");
+            stream += Ycht::BuildPacket(65,
+                "India:1" + S + "chatter" + QByteArray::number(i % 100) + S
+                    + "hello everybody, how is it going today?");
         else
-            stream += Ycht::BuildPacket(69, "chatter" + QByteArray::number(i % 100) + S + "natterly" + S
-                                                + "hi there, are you a bot?");
+            stream += Ycht::BuildPacket(69,
+                "chatter" + QByteArray::number(i % 100) + S + "natterly" + S
+                    + "hi there, are you a bot?");
         ++packets;
     }
 
@@ -65,8 +72,8 @@ int main(int argc, char **argv)
     const double secs = t.nsecsElapsed() / 1e9;
     const double total = double(packets) * rounds;
     std::printf("packets: %.0f (%.1f MiB in %d-byte reads), events: %lld\n", total,
-                stream.size() * double(rounds) / (1 << 20), readSize, static_cast<long long>(events));
+        stream.size() * double(rounds) / (1 << 20), readSize, static_cast<long long>(events));
     std::printf("time: %.3f s, %.0f packets/s, %.1f MiB/s\n", secs, total / secs,
-                stream.size() * double(rounds) / (1 << 20) / secs);
+        stream.size() * double(rounds) / (1 << 20) / secs);
     return 0;
 }

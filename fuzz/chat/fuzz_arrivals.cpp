@@ -20,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string user = in.ConsumeRandomLengthString(12);
     sock.setLogin_Username(QString::fromLatin1(user.data(), qsizetype(user.size())));
     // Handlers that call back into the control, as the bot's do.
-    QObject::connect(&sock, &WSock::RoomJoined, &sock, [&sock] { sock.ychtSendMessage(QStringLiteral("hi")); });
+    QObject::connect(
+        &sock, &WSock::RoomJoined, &sock, [&sock] { sock.ychtSendMessage(QStringLiteral("hi")); });
     QObject::connect(&sock, &WSock::ReceivedPrivateMessage, &sock,
-                     [&sock](const QString &u, const QString &m) { sock.ychtSendPrivateMessage(u, m); });
+        [&sock](const QString &u, const QString &m) { sock.ychtSendPrivateMessage(u, m); });
 
     while (in.remaining_bytes() > 0) {
         const size_t n = in.ConsumeIntegralInRange<size_t>(0, 200);

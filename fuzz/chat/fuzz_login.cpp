@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzedDataProvider in(data, size);
     const std::string user = in.ConsumeRandomLengthString(64);
     const std::string password = in.ConsumeRandomLengthString(64);
-    const QByteArray request = Ycht::BuildLoginRequest(QByteArray::fromStdString(user),
-                                                       QByteArray::fromStdString(password), "localhost");
+    const QByteArray request = Ycht::BuildLoginRequest(
+        QByteArray::fromStdString(user), QByteArray::fromStdString(password), "localhost");
     // No name or password can add a line or a query key to the request.
     if (request.count("\r\n") != 7 || request.count('&') != 9 || request.count('\n') != 7)
         __builtin_trap();
