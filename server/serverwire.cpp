@@ -1,0 +1,91 @@
+#include "server/serverwire.h"
+
+#include "core/ansi.h"
+
+namespace ServerWire {
+
+namespace {
+
+// Age, sex, location and flags, all unknown; single bytes, so that no attribute can contain a
+// user name (the client recognises its own join by its name anywhere in the payload).
+const QByteArray EntryAttributes = QByteArrayLiteral("\x02"
+                                                     "0\x02"
+                                                     "\x02"
+                                                     "\x02"
+                                                     "0");
+
+} // namespace
+
+QByteArray buildPacket(quint8 type, const QList<QByteArray> &fields)
+{
+    QByteArray payload = fields.join(Ycht::FieldSeparator);
+    // The client's builder gives the header; only the length may need all four bytes here.
+    QByteArray packet = Ycht::BuildPacket(type, QByteArray());
+    const auto n = static_cast<quint32>(payload.size());
+    packet[12] = char(n >> 24);
+    packet[13] = char(n >> 16);
+    packet[14] = char(n >> 8);
+    packet[15] = char(n);
+    packet += payload;
+    return packet;
+}
+
+QByteArray buildPacket(quint8 type, const QStringList &fields)
+{
+    QList<QByteArray> bytes;
+    bytes.reserve(fields.size());
+    for (const QString &f : fields)
+        bytes.append(Ansi::toBytes(f));
+    return buildPacket(type, bytes);
+}
+
+QByteArray userEntry(const QString &name)
+{
+    return Ansi::toBytes(name) + EntryAttributes;
+}
+
+QByteArray userList(const QStringList &names)
+{
+    QByteArray list;
+    for (const QString &name : names) {
+        if (!list.isEmpty())
+            list += '\x02';
+        list += userEntry(name);
+    }
+    return list;
+}
+
+bool isValidUserName(const QByteArray &name)
+{
+    if (name.size() < MinUserName || name.size() > MaxUserName)
+        return false;
+    const QString text = Ansi::toText(name);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<uchar>(name.at(i));
+        if (b == ',' || b == 0x01 || b == 0x02 || b == 0xC0 || b == 0x80)
+            return false;
+        const QChar c = text.at(i);
+        if (!c.isPrint() || c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+bool isValidRoomName(const QByteArray &room)
+{
+    if (room.isEmpty() || room.size() > MaxRoomName || room.contains(Ycht::FieldSeparator))
+        return false;
+    for (const char ch : room) {
+        const auto b = static_cast<uchar>(ch);
+        if (b < 0x20 || b == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+QString nameKey(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+} // namespace ServerWire

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "chat/ychtcodec.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// Cuts a client's byte stream into packets by their length fields. It never holds more than one
+// packet: the caller reads at most bytesWanted() bytes at a time. A header with the wrong magic,
+// or one announcing a payload beyond the limit, breaks the stream for good.
+class YchtStreamReader
+{
+public:
+    explicit YchtStreamReader(quint32 maxPayload);
+
+    // How many more bytes the packet in progress needs (at least 1 unless broken).
+    qsizetype bytesWanted() const;
+    // Takes bytes up to the end of the packet in progress; returns how many it took.
+    qsizetype feed(QByteArrayView bytes);
+
+    bool hasPacket() const { return m_complete; }
+    Ycht::Packet takePacket();
+    bool isBroken() const { return m_broken; }
+    qsizetype heldBytes() const { return m_buffer.size(); }
+
+private:
+    QByteArray m_buffer;
+    quint32 m_maxPayload;
+    qsizetype m_payloadSize = -1;
+    bool m_complete = false;
+    bool m_broken = false;
+};
