@@ -4,6 +4,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+void keyRow(const char *name, const char *section, const char *key, const QString &text)
+{
+    QTest::newRow(name) << QString::fromLatin1(section) << QString::fromLatin1(key) << text;
+}
+
+} // namespace
+
 class tst_modSettings : public QObject
 {
     Q_OBJECT
@@ -27,7 +36,7 @@ private Q_SLOTS:
     void absentKeyReadsEmpty()
     {
         QCOMPARE(modSettings::ReadSetting(QStringLiteral("General"), QStringLiteral("Speed")),
-                 QString());
+            QString());
     }
 
     void writeThenRead_data()
@@ -35,36 +44,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("speed") << "General"
-                               << "Speed"
-                               << "5";
-        QTest::newRow("key starting with a digit") << "AdvMode"
-                                                   << "10Msg"
-                                                   << "Hello all,Bye,";
-        QTest::newRow("list of rooms") << "AdvMode"
-                                       << "RoomList"
-                                       << "India:1,Programming,";
-        QTest::newRow("blanks kept") << "General"
-                                     << "DefaultResponse"
-                                     << "  ok  ";
-        QTest::newRow("ini punctuation") << "AdvMode"
-                                         << "DummyMsg"
-                                         << "a=b; c \"d\" [e] \\f";
-        QTest::newRow("looks like a variant") << "AdvMode"
-                                              << "DummyMsg"
-                                              << "@Variant(abc)";
-        QTest::newRow("word where a number belongs") << "AdvMode"
-                                                     << "RoomRepeat"
-                                                     << "often";
-        QTest::newRow("non-ascii") << "General"
-                                   << "DefaultResponse"
-                                   << QStringLiteral("caf\u00E9 \u20AC");
-        QTest::newRow("line break") << "General"
-                                    << "DefaultResponse"
-                                    << "one\ntwo";
-        QTest::newRow("empty") << "AdvMode"
-                               << "RoomList"
-                               << "";
+        keyRow("speed", "General", "Speed", "5");
+        keyRow("key starting with a digit", "AdvMode", "10Msg", "Hello all,Bye,");
+        keyRow("list of rooms", "AdvMode", "RoomList", "India:1,Programming,");
+        keyRow("blanks kept", "General", "DefaultResponse", "  ok  ");
+        keyRow("ini punctuation", "AdvMode", "DummyMsg", "a=b; c \"d\" [e] \\f");
+        keyRow("looks like a variant", "AdvMode", "DummyMsg", "@Variant(abc)");
+        keyRow("word where a number belongs", "AdvMode", "RoomRepeat", "often");
+        keyRow("non-ascii", "General", "DefaultResponse", QStringLiteral("caf\u00E9 \u20AC"));
+        keyRow("line break", "General", "DefaultResponse", "one\ntwo");
+        keyRow("empty", "AdvMode", "RoomList", "");
     }
     void writeThenRead()
     {
@@ -80,14 +69,14 @@ private Q_SLOTS:
         modSettings::WriteSetting(QStringLiteral("AdvMode"), QStringLiteral("DummyMsg"), "Hi");
         modSettings::WriteSetting(QStringLiteral("AdvMode"), QStringLiteral("DummyMsg"), "Hey");
         QCOMPARE(modSettings::ReadSetting(QStringLiteral("AdvMode"), QStringLiteral("DummyMsg")),
-                 QStringLiteral("Hey"));
+            QStringLiteral("Hey"));
     }
 
     void sectionsAreSeparate()
     {
         modSettings::WriteSetting(QStringLiteral("General"), QStringLiteral("Speed"), "7");
         QCOMPARE(modSettings::ReadSetting(QStringLiteral("AdvMode"), QStringLiteral("Speed")),
-                 QString());
+            QString());
     }
 
     void handEditedListReadsAsText()
@@ -97,7 +86,7 @@ private Q_SLOTS:
         file.write("[AdvMode]\nRoomList=India:1,Programming,\n");
         file.close();
         QCOMPARE(modSettings::ReadSetting(QStringLiteral("AdvMode"), QStringLiteral("RoomList")),
-                 QStringLiteral("India:1,Programming,"));
+            QStringLiteral("India:1,Programming,"));
     }
 
     void perUserStoreIsAddressedByApplication()
@@ -105,7 +94,7 @@ private Q_SLOTS:
         modSettings::useStoreFile(QString());
         modSettings::WriteSetting(QStringLiteral("General"), QStringLiteral("Speed"), "5");
         QCOMPARE(modSettings::ReadSetting(QStringLiteral("General"), QStringLiteral("Speed")),
-                 QStringLiteral("5"));
+            QStringLiteral("5"));
         QSettings direct(QStringLiteral("Ntly2"), QStringLiteral("Ntly2"));
         QVERIFY(direct.fileName().startsWith(m_userStore.path()));
         QCOMPARE(direct.value(QStringLiteral("General/Speed")).toString(), QStringLiteral("5"));
@@ -142,39 +131,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Speed") << "General"
-                               << "Speed"
-                               << "5";
-        QTest::newRow("StartInAdv") << "General"
-                                    << "StartInAdv"
-                                    << "1";
-        QTest::newRow("DefaultResponse") << "General"
-                                         << "DefaultResponse"
-                                         << "ok";
-        QTest::newRow("DummyMsg") << "AdvMode"
-                                  << "DummyMsg"
-                                  << "Hi";
-        QTest::newRow("RoomRepeat") << "AdvMode"
-                                    << "RoomRepeat"
-                                    << "1";
-        QTest::newRow("PMDuration") << "AdvMode"
-                                    << "PMDuration"
-                                    << "5";
-        QTest::newRow("AutoReply") << "AdvMode"
-                                   << "AutoReply"
-                                   << "0";
-        QTest::newRow("RoomList") << "AdvMode"
-                                  << "RoomList"
-                                  << "";
-        QTest::newRow("10Msg") << "AdvMode"
-                               << "10Msg"
-                               << "";
-        QTest::newRow("not a setting") << "General"
-                                       << "Volume"
-                                       << "";
-        QTest::newRow("wrong section") << "AdvMode"
-                                       << "Speed"
-                                       << "";
+        keyRow("Speed", "General", "Speed", "5");
+        keyRow("StartInAdv", "General", "StartInAdv", "1");
+        keyRow("DefaultResponse", "General", "DefaultResponse", "ok");
+        keyRow("DummyMsg", "AdvMode", "DummyMsg", "Hi");
+        keyRow("RoomRepeat", "AdvMode", "RoomRepeat", "1");
+        keyRow("PMDuration", "AdvMode", "PMDuration", "5");
+        keyRow("AutoReply", "AdvMode", "AutoReply", "0");
+        keyRow("RoomList", "AdvMode", "RoomList", "");
+        keyRow("10Msg", "AdvMode", "10Msg", "");
+        keyRow("not a setting", "General", "Volume", "");
+        keyRow("wrong section", "AdvMode", "Speed", "");
     }
     void builtInDefaults()
     {
@@ -190,8 +157,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("text");
-        QTest::newRow("two rooms") << QStringList { "India:1", "Programming" }
-                                   << "India:1,Programming,";
+        QTest::newRow("two rooms")
+            << QStringList { "India:1", "Programming" } << "India:1,Programming,";
         QTest::newRow("one item") << QStringList { "Hi all" } << "Hi all,";
         QTest::newRow("no items") << QStringList() << "";
         QTest::newRow("blanks kept") << QStringList { " a ", "b " } << " a ,b ,";
@@ -211,9 +178,8 @@ private Q_SLOTS:
         QTest::newRow("without a final comma loses the last item")
             << "India:1,Programming" << QStringList { "India:1" };
         QTest::newRow("single item without comma") << "India:1" << QStringList();
-        QTest::newRow("comma inside an item splits it")
-            << modSettings::EncodeList({ "Hello, all", "Bye" })
-            << QStringList { "Hello", " all", "Bye" };
+        QTest::newRow("comma inside an item splits it") << modSettings::EncodeList(
+            { "Hello, all", "Bye" }) << QStringList { "Hello", " all", "Bye" };
         QTest::newRow("lone comma") << "," << QStringList { "" };
         QTest::newRow("double comma keeps the empty piece")
             << "a,,b," << QStringList { "a", "", "b" };
