@@ -40,8 +40,7 @@ Timer::Clock monotonicClock()
 
 Timer::Timer(QObject *parent)
     : Timer(monotonicClock(), nullptr, parent)
-{
-}
+{ }
 
 Timer::Timer(Clock clock, TimerTicks *ticks, QObject *parent)
     : QObject(parent)
