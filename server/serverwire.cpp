@@ -18,16 +18,7 @@ const QByteArray EntryAttributes = QByteArrayLiteral("\x02"
 
 QByteArray buildPacket(quint8 type, const QList<QByteArray> &fields)
 {
-    QByteArray payload = fields.join(Ycht::FieldSeparator);
-    // The client's builder gives the header; only the length may need all four bytes here.
-    QByteArray packet = Ycht::BuildPacket(type, QByteArray());
-    const auto n = static_cast<quint32>(payload.size());
-    packet[12] = char(n >> 24);
-    packet[13] = char(n >> 16);
-    packet[14] = char(n >> 8);
-    packet[15] = char(n);
-    packet += payload;
-    return packet;
+    return Ycht::BuildLongPacket(type, fields.join(Ycht::FieldSeparator));
 }
 
 QByteArray buildPacket(quint8 type, const QStringList &fields)

@@ -1,0 +1,697 @@
+#include "serverfixture.h"
+
+#include "server/httplogin.h"
+
+#include <QTimer>
+
+using namespace ServerWire;
+
+namespace {
+
+std::unique_ptr<YchtServer> startServer(const ServerSettings &settings = testSettings())
+{
+    auto server = std::make_unique<YchtServer>(settings);
+    QString error;
+    if (!server->listen(&error))
+        return nullptr;
+    return server;
+}
+
+QStringList firstArguments(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out.append(args.constFirst().toString());
+    return out;
+}
+
+// Byte strings with NULs in them, whole.
+template<qsizetype N> QByteArray bytesOf(const char (&s)[N])
+{
+    return QByteArray(s, N - 1);
+}
+
+// A member inside the server that says a lot and hears nothing.
+class LoudMember : public ChatMember
+{
+protected:
+    void deliver(const QByteArray &) override { }
+};
+
+} // namespace
+
+class tst_YchtServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loginIsAccepted()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = newClient(*server, QStringLiteral("alice"));
+        QSignalSpy connected(alice.get(), &WSock::Connected);
+        QSignalSpy errors(alice.get(), &WSock::Error);
+        alice->ychtConnect();
+        QVERIFY(connected.wait(10000));
+        QCOMPARE(connected.constFirst().constFirst().toBool(), true);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(server->isOnline(QStringLiteral("alice")));
+    }
+
+    void refusedLoginGivesTheFailureText_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << QStringLiteral("alice") << QStringLiteral("guess");
+        QTest::newRow("unknown user") << QStringLiteral("mallory") << QStringLiteral("secret");
+        QTest::newRow("empty password") << QStringLiteral("alice") << QString();
+        QTest::newRow("name too short") << QStringLiteral("a") << QStringLiteral("secret");
+        QTest::newRow("name with a blank") << QStringLiteral("al ice") << QStringLiteral("secret");
+    }
+    void refusedLoginGivesTheFailureText()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        ServerSettings settings = testSettings();
+        settings.accounts = Accounts::fromLines({ "alice:secret", "al ice:secret" });
+        auto server = startServer(settings);
+        QVERIFY(server);
+        auto client = newClient(*server, user, password);
+        QSignalSpy errors(client.get(), &WSock::Error);
+        QSignalSpy connected(client.get(), &WSock::Connected);
+        client->ychtConnect();
+        QVERIFY(errors.wait(10000));
+        QCOMPARE(errors.constFirst().constFirst().toString(), WSock::LoginFailedText);
+        QVERIFY(connected.isEmpty());
+        QVERIFY(!server->isOnline(user));
+    }
+
+    void accountNamesIgnoreCase()
+    {
+        ServerSettings settings = testSettings();
+        settings.accounts = Accounts::fromLines({ "Alice:secret" });
+        auto server = startServer(settings);
+        QVERIFY(server);
+        QVERIFY(loggedIn(*server, QStringLiteral("alice")));
+    }
+
+    void joinsListUsersBothWays()
+    {
+        ServerSettings settings = testSettings();
+        settings.topics.insert(QStringLiteral("lounge"), QStringLiteral("Tea and talk"));
+        auto server = startServer(settings);
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(alice && bobby);
+
+        QSignalSpy aliceJoined(alice.get(), &WSock::RoomJoined);
+        QSignalSpy aliceEntered(alice.get(), &WSock::UserEntered);
+        alice->ychtJoinRoom(QStringLiteral("Lounge"));
+        QVERIFY(aliceJoined.wait(10000));
+        QCOMPARE(aliceJoined.constFirst(),
+            (QList<QVariant> { QStringLiteral("Lounge"), QStringLiteral("Tea and talk") }));
+        QCOMPARE(firstArguments(aliceEntered), QStringList { QStringLiteral("alice") });
+
+        QSignalSpy bobbyJoined(bobby.get(), &WSock::RoomJoined);
+        QSignalSpy bobbyEntered(bobby.get(), &WSock::UserEntered);
+        bobby->ychtJoinRoom(QStringLiteral("Lounge"));
+        QVERIFY(bobbyJoined.wait(10000));
+        QCOMPARE(bobbyJoined.constFirst().at(1).toString(), QStringLiteral("Tea and talk"));
+        QCOMPARE(firstArguments(bobbyEntered),
+            (QStringList { QStringLiteral("alice"), QStringLiteral("bobby") }));
+
+        // The others see the newcomer alone, without a join of their own.
+        QTRY_COMPARE(aliceEntered.size(), 2);
+        QCOMPARE(aliceEntered.at(1).constFirst().toString(), QStringLiteral("bobby"));
+        QCOMPARE(aliceJoined.size(), 1);
+        QCOMPARE(alice->JoinedRoom(), QStringLiteral("Lounge"));
+        QCOMPARE(server->roomMembers(QStringLiteral("lounge")),
+            (QStringList { QStringLiteral("alice"), QStringLiteral("bobby") }));
+    }
+
+    void roomsAreFoundInAnyLetterCase()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(alice && bobby);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QSignalSpy joinedSpy(bobby.get(), &WSock::RoomJoined);
+        bobby->ychtJoinRoom(QStringLiteral("LOUNGE"));
+        QVERIFY(joinedSpy.wait(10000));
+        // The room keeps the name it was created with.
+        QCOMPARE(joinedSpy.constFirst().constFirst().toString(), QStringLiteral("Lounge"));
+    }
+
+    void roomTextReachesEveryMember_data()
+    {
+        QTest::addColumn<bool>("emote");
+        QTest::newRow("message") << false;
+        QTest::newRow("emote") << true;
+    }
+    void roomTextReachesEveryMember()
+    {
+        QFETCH(bool, emote);
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        auto carol = loggedIn(*server, QStringLiteral("carol"));
+        QVERIFY(alice && bobby && carol);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(carol.get(), QStringLiteral("Garden")));
+
+        const auto signal = emote ? &WSock::ReceivedEmote : &WSock::ReceivedMessage;
+        QSignalSpy toAlice(alice.get(), signal);
+        QSignalSpy toBobby(bobby.get(), signal);
+        QSignalSpy toCarol(carol.get(), signal);
+        const QString text = QStringLiteral("caf\u00E9 \u20AC5");
+        if (emote)
+            alice->ychtSendEmote(text);
+        else
+            alice->ychtSendMessage(text);
+        const QList<QVariant> expected { QStringLiteral("alice"), text };
+        QVERIFY(toBobby.wait(10000));
+        QCOMPARE(toBobby.constFirst(), expected);
+        QTRY_COMPARE(toAlice.size(), 1);
+        QCOMPARE(toAlice.constFirst(), expected);
+        QVERIFY(roundTrip(carol.get(), QStringLiteral("carol")));
+        QVERIFY(toCarol.isEmpty());
+    }
+
+    void roomTextOnlyIntoTheSendersRoom()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto raw = rawLoggedIn(*server, "bobby");
+        QVERIFY(alice && raw);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QSignalSpy messages(alice.get(), &WSock::ReceivedMessage);
+        // bobby is in no room, and then in another one.
+        raw->send(TypeMessage, "Lounge\x01psst");
+        raw->send(TypeCommand, "join Garden");
+        raw->send(TypeMessage, "Lounge\x01psst");
+        QVERIFY(raw->waitPackets(1));
+        QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void privateMessagesBothWays()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(alice && bobby);
+        QSignalSpy toAlice(alice.get(), &WSock::ReceivedPrivateMessage);
+        QSignalSpy toBobby(bobby.get(), &WSock::ReceivedPrivateMessage);
+
+        alice->ychtSendPrivateMessage(QStringLiteral("bobby"), QStringLiteral("hi there"));
+        QVERIFY(toBobby.wait(10000));
+        QCOMPARE(toBobby.constFirst(),
+            (QList<QVariant> { QStringLiteral("alice"), QStringLiteral("hi there") }));
+        bobby->ychtSendPrivateMessage(QStringLiteral("ALICE"), QStringLiteral("hello"));
+        QVERIFY(toAlice.wait(10000));
+        QCOMPARE(toAlice.constFirst(),
+            (QList<QVariant> { QStringLiteral("bobby"), QStringLiteral("hello") }));
+    }
+
+    void privateMessageToAnAbsentUser()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        QVERIFY(alice);
+        QSignalSpy away(alice.get(), &WSock::Away);
+        alice->ychtSendPrivateMessage(QStringLiteral("nobody"), QStringLiteral("are you there?"));
+        QVERIFY(away.wait(10000));
+        QCOMPARE(
+            away.constFirst().constFirst().toString(), QStringLiteral("nobody is not online."));
+    }
+
+    void leaveOnJoinElsewhere()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(alice && bobby);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        QSignalSpy left(alice.get(), &WSock::UserLeft);
+        QVERIFY(joined(bobby.get(), QStringLiteral("Garden")));
+        QVERIFY(left.wait(10000));
+        QCOMPARE(firstArguments(left), QStringList { QStringLiteral("bobby") });
+        QCOMPARE(
+            server->roomMembers(QStringLiteral("Lounge")), QStringList { QStringLiteral("alice") });
+        QCOMPARE(server->roomOf(QStringLiteral("bobby")), QStringLiteral("Garden"));
+    }
+
+    void leaveOnDisconnect()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(alice && bobby);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        QSignalSpy left(alice.get(), &WSock::UserLeft);
+        bobby->ychtClose();
+        QVERIFY(left.wait(10000));
+        QCOMPARE(firstArguments(left), QStringList { QStringLiteral("bobby") });
+        QTRY_VERIFY(!server->isOnline(QStringLiteral("bobby")));
+        QCOMPARE(server->connectionCount(), 1);
+    }
+
+    void emptyRoomsGo()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        QVERIFY(alice);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(alice.get(), QStringLiteral("Garden")));
+        QCOMPARE(server->roomCount(), 1);
+    }
+
+    void fullRoom()
+    {
+        ServerSettings settings = testSettings();
+        settings.roomCapacity = 2;
+        auto server = startServer(settings);
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        auto carol = loggedIn(*server, QStringLiteral("carol"));
+        QVERIFY(alice && bobby && carol);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(carol.get(), QStringLiteral("Garden")));
+        QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
+
+        QSignalSpy errors(carol.get(), &WSock::Error);
+        QSignalSpy joinedSpy(carol.get(), &WSock::RoomJoined);
+        QSignalSpy entered(alice.get(), &WSock::UserEntered);
+        carol->ychtJoinRoom(QStringLiteral("Lounge"));
+        QVERIFY(errors.wait(10000));
+        QCOMPARE(firstArguments(errors), QStringList { WSock::RoomFullText });
+        QVERIFY(joinedSpy.isEmpty());
+        QCOMPARE(server->roomOf(QStringLiteral("carol")), QStringLiteral("Garden"));
+        // A member may join the full room it is in again.
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
+        QVERIFY(entered.isEmpty());
+    }
+
+    void invite()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(alice && bobby);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QSignalSpy toBobby(bobby.get(), &WSock::ReceivedInvite);
+        QSignalSpy toAlice(alice.get(), &WSock::ReceivedInvite);
+        alice->ychtSendInvite(QStringLiteral("bobby"));
+        QVERIFY(toBobby.wait(10000));
+        QCOMPARE(toBobby.constFirst(),
+            (QList<QVariant> { QStringLiteral("Lounge"), QStringLiteral("alice") }));
+        // The sender's confirmation says "has been invited", which the client keeps to itself.
+        QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
+        QVERIFY(toAlice.isEmpty());
+
+        QSignalSpy away(alice.get(), &WSock::Away);
+        alice->ychtSendInvite(QStringLiteral("nobody"));
+        QVERIFY(away.wait(10000));
+        QCOMPARE(
+            away.constFirst().constFirst().toString(), QStringLiteral("nobody is not online."));
+    }
+
+    void gotoUser()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        auto carol = loggedIn(*server, QStringLiteral("carol"));
+        QVERIFY(alice && bobby && carol);
+        QVERIFY(joined(bobby.get(), QStringLiteral("Garden")));
+        QSignalSpy entered(bobby.get(), &WSock::UserEntered);
+        QSignalSpy aliceJoined(alice.get(), &WSock::RoomJoined);
+        alice->ychtGotoUser(QStringLiteral("bobby"));
+        QVERIFY(aliceJoined.wait(10000));
+        QCOMPARE(aliceJoined.constFirst().constFirst().toString(), QStringLiteral("Garden"));
+        QTRY_COMPARE(firstArguments(entered), QStringList { QStringLiteral("alice") });
+
+        QSignalSpy away(alice.get(), &WSock::Away);
+        alice->ychtGotoUser(QStringLiteral("nobody"));
+        QVERIFY(away.wait(10000));
+        alice->ychtGotoUser(QStringLiteral("carol"));
+        QVERIFY(away.wait(10000));
+        QCOMPARE(firstArguments(away),
+            (QStringList {
+                QStringLiteral("nobody is not online."), QStringLiteral("carol is in no room.") }));
+        QCOMPARE(server->roomOf(QStringLiteral("alice")), QStringLiteral("Garden"));
+    }
+
+    void secondLoginEndsTheEarlierSession()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto first = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(first && bobby);
+        QVERIFY(joined(first.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+
+        QSignalSpy firstErrors(first.get(), &WSock::Error);
+        QSignalSpy firstConnected(first.get(), &WSock::Connected);
+        QSignalSpy left(bobby.get(), &WSock::UserLeft);
+        auto second = loggedIn(*server, QStringLiteral("alice"));
+        QVERIFY(second);
+        QTRY_VERIFY(!firstConnected.isEmpty());
+        QCOMPARE(firstConnected.constFirst().constFirst().toBool(), false);
+        QCOMPARE(firstErrors.size(), 1);
+        QCOMPARE(firstErrors.constFirst().constFirst().toString(),
+            QStringLiteral("Logged off: you logged in from another place."));
+        QTRY_COMPARE(firstArguments(left), QStringList { QStringLiteral("alice") });
+        QTRY_VERIFY(!first->isConnected());
+
+        // The new session is the one that hears.
+        QSignalSpy toSecond(second.get(), &WSock::ReceivedPrivateMessage);
+        bobby->ychtSendPrivateMessage(QStringLiteral("alice"), QStringLiteral("which one?"));
+        QVERIFY(toSecond.wait(10000));
+        QCOMPARE(server->connectionCount(), 2);
+    }
+
+    void floodGetsTheDangerReply()
+    {
+        ServerSettings settings = testSettings();
+        settings.floodLimit = 3;
+        auto server = startServer(settings);
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(alice && bobby);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+
+        QSignalSpy errors(alice.get(), &WSock::Error);
+        QSignalSpy heard(bobby.get(), &WSock::ReceivedMessage);
+        const int sent = 30;
+        for (int i = 0; i < sent; ++i)
+            alice->ychtSendMessage(QStringLiteral("spam %1").arg(i));
+        QVERIFY(errors.wait(10000));
+        QCOMPARE(errors.constFirst().constFirst().toString(), WSock::DangerText);
+        // One warning per second of flooding at most, and the flood itself is cut short.
+        QVERIFY(errors.size() < sent / settings.floodLimit);
+        QVERIFY(roundTrip(bobby.get(), QStringLiteral("bobby")));
+        QVERIFY(heard.size() < sent);
+        QVERIFY(!heard.isEmpty());
+        QCOMPARE(heard.constFirst().at(1).toString(), QStringLiteral("spam 0"));
+    }
+
+    void forgedLoginPacketIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("lifetimeMs");
+        QTest::newRow("no cookies") << QByteArray("alice") << 60000;
+        QTest::newRow("no ticket") << QByteArray("alice\x01Y=v=1&n=00;") << 60000;
+        QTest::newRow("made-up ticket") << QByteArray(
+            "alice\x01Y=v=1&n=00; T=z=0123456789abcdef0123456789abcdef0123456789abcdef")
+                                        << 60000;
+        QTest::newRow("reused ticket") << QByteArray("alice\x01") << 60000;
+        QTest::newRow("ticket of another user") << QByteArray("carol\x01") << 60000;
+        QTest::newRow("expired ticket") << QByteArray("alice\x01") << 0;
+        QTest::newRow("invalid name") << QByteArray("a\x01") << 60000;
+    }
+    void forgedLoginPacketIsRefused()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(int, lifetimeMs);
+        ServerSettings settings = testSettings();
+        settings.tokenLifetimeMs = lifetimeMs;
+        auto server = startServer(settings);
+        QVERIFY(server);
+
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        std::unique_ptr<WSock> alice;
+        if (row == QLatin1String("reused ticket")) {
+            alice = loggedIn(*server, QStringLiteral("alice"));
+            QVERIFY(alice);
+            payload += Ansi::toBytes(alice->LoginCookies());
+        } else if (payload.endsWith('\x01')) {
+            payload += Ycht::ExtractCookies(httpLogin(server->loginPort(), "alice", "secret"));
+        }
+
+        RawClient raw(server->chatPort());
+        QVERIFY(raw.waitConnected());
+        raw.send(TypeLogin, payload);
+        QVERIFY(raw.waitClosed());
+        QCOMPARE(raw.packets.size(), 1);
+        QCOMPARE(raw.packets.constFirst().type, TypeLogout);
+        QVERIFY(!raw.packets.constFirst().payload.isEmpty());
+        QCOMPARE(server->isOnline(QStringLiteral("carol")), false);
+        QCOMPARE(server->connectionCount(), row == QLatin1String("reused ticket") ? 1 : 0);
+    }
+
+    void nothingIsTakenBeforeTheLogin()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        QVERIFY(alice);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QSignalSpy pms(alice.get(), &WSock::ReceivedPrivateMessage);
+        RawClient raw(server->chatPort());
+        QVERIFY(raw.waitConnected());
+        raw.send(TypeCommand, "join Lounge");
+        raw.send(TypeCommand, "tell alice hi");
+        raw.send(TypeMessage, "Lounge\x01hi");
+        QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
+        QTRY_COMPARE(server->connectionCount(), 2);
+        QCOMPARE(
+            server->roomMembers(QStringLiteral("Lounge")), QStringList { QStringLiteral("alice") });
+        QCOMPARE(pms.size(), 1); // the round trip's own
+        QVERIFY(raw.packets.isEmpty());
+    }
+
+    void logNeverShowsPasswordOrTicket()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        QStringList lines;
+        connect(server.get(), &YchtServer::logLine, this,
+            [&lines](const QString &line) { lines.append(line); });
+        auto alice = loggedIn(*server, QStringLiteral("alice"), QStringLiteral("hunter2pass"));
+        QVERIFY(alice);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        alice->ychtClose();
+        QTRY_VERIFY(!server->isOnline(QStringLiteral("alice")));
+        const QString ticket
+            = alice->LoginCookies().mid(alice->LoginCookies().indexOf(QLatin1String("T=z=")) + 4);
+        QVERIFY(ticket.size() >= 32);
+        const QString all = lines.join(QLatin1Char('\n'));
+        QVERIFY(!all.contains(QLatin1String("hunter2pass")));
+        QVERIFY(!all.contains(ticket));
+        for (const QString &kind : { QStringLiteral("connection from"),
+                 QStringLiteral("login of alice"), QStringLiteral("alice joined Lounge"),
+                 QStringLiteral("alice left Lounge"), QStringLiteral("disconnection of alice") })
+            QVERIFY2(all.contains(kind), qPrintable(kind));
+    }
+
+    // Each kind of bad input costs at most its own connection while a good client chats on.
+    void badInputCostsOnlyItsConnection_data()
+    {
+        QTest::addColumn<int>("port"); // 0: chat leg, 1: login leg
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("closes");
+        const QByteArray header = Ycht::BuildPacket(TypeCommand, QByteArray());
+        QByteArray huge = header;
+        huge[12] = huge[13] = huge[14] = huge[15] = char(0xFF);
+        QByteArray tooLarge
+            = Ycht::BuildLongPacket(TypeMessage, "Lounge\x01" + QByteArray(70000, 'x'));
+        QTest::newRow("garbage bytes") << 0 << bytesOf("\x00\xFFGET / HTTP/1.0\r\n\r\n") << true;
+        QTest::newRow("garbage after a packet") << 0 << (header + "junkjunkjunkjunkjunk") << true;
+        QTest::newRow("huge length field") << 0 << huge << true;
+        QTest::newRow("packet over 64 KiB") << 0 << tooLarge << true;
+        QTest::newRow("header cut short, then silence") << 0 << header.left(10) << true;
+        QTest::newRow("half-sent HTTP request")
+            << 1 << QByteArray("GET /config/login?login=alice&pas") << true;
+        QTest::newRow("oversized HTTP request") << 1 << ("GET /?" + QByteArray(20000, 'a')) << true;
+        QTest::newRow("HTTP request without a query")
+            << 1 << QByteArray("GET / HTTP/1.1\r\n\r\n") << true;
+    }
+    void badInputCostsOnlyItsConnection()
+    {
+        QFETCH(int, port);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, closes);
+        ServerSettings settings = testSettings();
+        settings.loginTimeoutMs = 300;
+        auto server = startServer(settings);
+        QVERIFY(server);
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(alice && bobby);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        QSignalSpy heard(bobby.get(), &WSock::ReceivedMessage);
+
+        RawClient raw(port == 0 ? server->chatPort() : server->loginPort());
+        QVERIFY(raw.waitConnected());
+        alice->ychtSendMessage(QStringLiteral("before"));
+        raw.socket.write(bytes);
+        alice->ychtSendMessage(QStringLiteral("during"));
+        if (closes)
+            QVERIFY(raw.waitClosed());
+        alice->ychtSendMessage(QStringLiteral("after"));
+        QTRY_COMPARE(heard.size(), 3);
+        QCOMPARE(heard.at(0).at(1).toString(), QStringLiteral("before"));
+        QCOMPARE(heard.at(1).at(1).toString(), QStringLiteral("during"));
+        QCOMPARE(heard.at(2).at(1).toString(), QStringLiteral("after"));
+        QTRY_COMPARE(server->connectionCount(), 2);
+        QVERIFY(alice->isConnected() && bobby->isConnected());
+    }
+
+    // Malformed commands from a logged-in client are dropped one by one; its connection stays.
+    void malformedCommandsAreDropped_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("empty command") << int(TypeCommand) << QByteArray();
+        QTest::newRow("unknown command") << int(TypeCommand) << QByteArray("dance wildly");
+        QTest::newRow("join without room") << int(TypeCommand) << QByteArray("join ");
+        QTest::newRow("room with separator")
+            << int(TypeCommand) << QByteArray("join Lounge\xC0\x80\xC0\x80\xC0\x80\xC0\x80ghost");
+        QTest::newRow("room with control byte")
+            << int(TypeCommand) << QByteArray("join Lou\x02nge");
+        QTest::newRow("room too long") << int(TypeCommand) << ("join " + QByteArray(65, 'r'));
+        QTest::newRow("tell with bad name")
+            << int(TypeCommand) << QByteArray("tell bob\xC0\x80x hi");
+        QTest::newRow("tell with a marker")
+            << int(TypeCommand)
+            << bytesOf("tell bobby YCHT\x00\x00\x01\x66\x00\x00\x00\x02\x00\x00\x00\x01x");
+        QTest::newRow("message without separator") << int(TypeMessage) << QByteArray("Lounge hi");
+        QTest::newRow("message into another room")
+            << int(TypeMessage) << QByteArray("Garden\x01hi");
+        QTest::newRow("message with a marker")
+            << int(TypeMessage) << bytesOf("Lounge\x01YCHT\x00\x00\x01\x66");
+        QTest::newRow("unknown type") << 250 << QByteArray("\xC0\x80\xC0\x80");
+        QTest::newRow("second login") << int(TypeLogin) << QByteArray("bobby\x01T=z=00");
+        QTest::newRow("ping") << int(TypePing) << QByteArray();
+    }
+    void malformedCommandsAreDropped()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, payload);
+        auto server = startServer();
+        QVERIFY(server);
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(bobby);
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        auto raw = rawLoggedIn(*server, "mallory");
+        QVERIFY(raw);
+        raw->send(TypeCommand, "join Lounge");
+        QVERIFY(raw->waitPackets(1));
+
+        QSignalSpy entered(bobby.get(), &WSock::UserEntered);
+        QSignalSpy pms(bobby.get(), &WSock::ReceivedPrivateMessage);
+        QSignalSpy messages(bobby.get(), &WSock::ReceivedMessage);
+        QSignalSpy errors(bobby.get(), &WSock::Error);
+        QSignalSpy connected(bobby.get(), &WSock::Connected);
+        raw->send(quint8(type), payload);
+        raw->send(TypeMessage, "Lounge\x01still here");
+        QVERIFY(messages.wait(10000));
+        QCOMPARE(messages.constLast(),
+            (QList<QVariant> { QStringLiteral("mallory"), QStringLiteral("still here") }));
+        QVERIFY(roundTrip(bobby.get(), QStringLiteral("bobby")));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(entered.isEmpty());
+        QCOMPARE(pms.size(), 1); // the round trip's own
+        QVERIFY(errors.isEmpty());
+        QVERIFY(connected.isEmpty());
+        QVERIFY(!raw->closed);
+        QCOMPARE(server->roomMembers(QStringLiteral("Lounge")),
+            (QStringList { QStringLiteral("bobby"), QStringLiteral("mallory") }));
+    }
+
+    void slowReaderIsDropped()
+    {
+        ServerSettings settings = testSettings();
+        settings.writeBacklogLimit = 64 * 1024;
+        auto server = startServer(settings);
+        QVERIFY(server);
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(bobby);
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        auto slow = rawLoggedIn(*server, "sloth");
+        QVERIFY(slow);
+        slow->send(TypeCommand, "join Lounge");
+        QVERIFY(slow->waitPackets(1));
+        // From now on it takes almost nothing off the wire.
+        slow->socket.setReadBufferSize(1);
+        slow->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+
+        LoudMember loud;
+        QVERIFY(server->addLocalMember(&loud, QStringLiteral("loudmouth")));
+        server->submit(&loud, TypeCommand, "join Lounge");
+        int heard = 0;
+        int said = 0;
+        QSignalSpy left(bobby.get(), &WSock::UserLeft);
+        connect(bobby.get(), &WSock::ReceivedMessage, this,
+            [&heard](const QString &user, const QString &text) {
+                if (user == QLatin1String("loudmouth") && text.endsWith(QString::number(heard)))
+                    ++heard;
+            });
+        const QByteArray filler(400, 'x');
+        QTimer talker;
+        connect(&talker, &QTimer::timeout, this, [&] {
+            for (int i = 0; i < 50 && heard + 2000 > said; ++i, ++said)
+                server->submit(
+                    &loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(said));
+        });
+        talker.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!server->isOnline(QStringLiteral("sloth")), 60000);
+        talker.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(heard, said, 30000);
+        QVERIFY(said > 0);
+        QTRY_COMPARE(firstArguments(left).size(), 1);
+        QCOMPARE(left.constFirst().constFirst().toString(), QStringLiteral("sloth"));
+        server->removeLocalMember(&loud);
+        QCOMPARE(server->connectionCount(), 1);
+    }
+
+    void longUserListReachesTheClient()
+    {
+        ServerSettings settings = testSettings();
+        settings.roomCapacity = 200;
+        auto server = startServer(settings);
+        QVERIFY(server);
+        std::vector<std::unique_ptr<LoudMember>> members;
+        for (int i = 0; i < 150; ++i) {
+            members.push_back(std::make_unique<LoudMember>());
+            QVERIFY(server->addLocalMember(
+                members.back().get(), QStringLiteral("member%1").arg(i, 3, 10, QLatin1Char('0'))));
+            server->submit(members.back().get(), TypeCommand, "join Lounge");
+        }
+        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        QVERIFY(alice);
+        QSignalSpy entered(alice.get(), &WSock::UserEntered);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        QCOMPARE(entered.size(), 151);
+        QCOMPARE(entered.constLast().constFirst().toString(), QStringLiteral("alice"));
+        for (auto &m : members)
+            server->removeLocalMember(m.get());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_YchtServer)
+#include "tst_ychtserver.moc"
