@@ -1,0 +1,174 @@
+#include "serverfixture.h"
+
+#include "server/ychtdoptions.h"
+
+#include <QCommandLineParser>
+#include <QProcess>
+#include <QTemporaryDir>
+
+class tst_YchtdOptions : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaults()
+    {
+        QCommandLineParser parser;
+        addYchtdOptions(&parser);
+        QVERIFY(parser.parse({ QStringLiteral("ychtd") }));
+        YchtdOptions options;
+        QString error;
+        QVERIFY(readYchtdOptions(parser, &options, &error));
+        QCOMPARE(options.server.loginPort, 8080);
+        QCOMPARE(options.server.chatPort, 8002);
+        QCOMPARE(options.server.listenAddress, QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(options.server.roomCapacity, 50);
+        QVERIFY(options.server.accounts.isOpen());
+        QCOMPARE(options.chatters.count, 0);
+    }
+
+    void everyOption()
+    {
+        QTemporaryDir dir;
+        QFile accounts(dir.filePath(QStringLiteral("accounts")));
+        QVERIFY(accounts.open(QIODevice::WriteOnly));
+        accounts.write("alice:pw\n");
+        accounts.close();
+        QFile phrases(dir.filePath(QStringLiteral("phrases")));
+        QVERIFY(phrases.open(QIODevice::WriteOnly));
+        phrases.write("one\ntwo\n");
+        phrases.close();
+
+        QCommandLineParser parser;
+        addYchtdOptions(&parser);
+        QVERIFY(parser.parse({ QStringLiteral("ychtd"), QStringLiteral("--listen"),
+            QStringLiteral("::1"), QStringLiteral("--login-port"), QStringLiteral("0"),
+            QStringLiteral("--chat-port"), QStringLiteral("9002"), QStringLiteral("--accounts"),
+            accounts.fileName(), QStringLiteral("--room-capacity"), QStringLiteral("7"),
+            QStringLiteral("--flood"), QStringLiteral("0"), QStringLiteral("--topic"),
+            QStringLiteral("Lounge=Tea = good"), QStringLiteral("--topic"),
+            QStringLiteral("Garden=Roses"), QStringLiteral("--token-lifetime"),
+            QStringLiteral("60"), QStringLiteral("--chatters"), QStringLiteral("5"),
+            QStringLiteral("--room"), QStringLiteral("Lounge"), QStringLiteral("--phrases"),
+            phrases.fileName(), QStringLiteral("--pace-ms"), QStringLiteral("1"),
+            QStringLiteral("--reply-ms"), QStringLiteral("0") }));
+        YchtdOptions options;
+        QString error;
+        QVERIFY2(readYchtdOptions(parser, &options, &error), qPrintable(error));
+        QCOMPARE(options.server.listenAddress, QHostAddress(QHostAddress::LocalHostIPv6));
+        QCOMPARE(options.server.loginPort, 0);
+        QCOMPARE(options.server.chatPort, 9002);
+        QVERIFY(!options.server.accounts.isOpen());
+        QCOMPARE(options.server.roomCapacity, 7);
+        QCOMPARE(options.server.floodLimit, 0);
+        QCOMPARE(
+            options.server.topics.value(QStringLiteral("Lounge")), QStringLiteral("Tea = good"));
+        QCOMPARE(options.server.topics.value(QStringLiteral("Garden")), QStringLiteral("Roses"));
+        QCOMPARE(options.server.tokenLifetimeMs, 60000);
+        QCOMPARE(options.chatters.count, 5);
+        QCOMPARE(options.chatters.room, QStringLiteral("Lounge"));
+        QCOMPARE(options.chatters.phrases,
+            (QStringList { QStringLiteral("one"), QStringLiteral("two") }));
+        QCOMPARE(options.chatters.paceMs, 1);
+        QCOMPARE(options.chatters.replyDelayMs, 0);
+    }
+
+    void badValues_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("port out of range")
+            << QStringList { QStringLiteral("--chat-port"), QStringLiteral("70000") };
+        QTest::newRow("port not a number")
+            << QStringList { QStringLiteral("--login-port"), QStringLiteral("http") };
+        QTest::newRow("address") << QStringList { QStringLiteral("--listen"),
+            QStringLiteral("localhost") };
+        QTest::newRow("zero capacity")
+            << QStringList { QStringLiteral("--room-capacity"), QStringLiteral("0") };
+        QTest::newRow("negative flood")
+            << QStringList { QStringLiteral("--flood"), QStringLiteral("-1") };
+        QTest::newRow("topic without room")
+            << QStringList { QStringLiteral("--topic"), QStringLiteral("=text") };
+        QTest::newRow("zero pace")
+            << QStringList { QStringLiteral("--pace-ms"), QStringLiteral("0") };
+        QTest::newRow("missing accounts")
+            << QStringList { QStringLiteral("--accounts"), QStringLiteral("/nonexistent") };
+        QTest::newRow("stray argument") << QStringList { QStringLiteral("8080") };
+    }
+    void badValues()
+    {
+        QFETCH(QStringList, arguments);
+        QCommandLineParser parser;
+        addYchtdOptions(&parser);
+        QVERIFY(parser.parse(QStringList { QStringLiteral("ychtd") } + arguments));
+        YchtdOptions options;
+        QString error;
+        QVERIFY(!readYchtdOptions(parser, &options, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void listenerLine_data()
+    {
+        QTest::addColumn<QHostAddress>("address");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("IPv4") << QHostAddress(QHostAddress::LocalHost)
+                              << QStringLiteral("chat 127.0.0.1:8002");
+        QTest::newRow("IPv6") << QHostAddress(QHostAddress::LocalHostIPv6)
+                              << QStringLiteral("chat [::1]:8002");
+    }
+    void listenerLine()
+    {
+        QFETCH(QHostAddress, address);
+        QFETCH(QString, line);
+        QCOMPARE(::listenerLine(QStringLiteral("chat"), address, 8002), line);
+        // What WSock reads from it.
+        const Ycht::HostPort hp = Ycht::ParseHostPort(line.section(QLatin1Char(' '), 1), 1);
+        QCOMPARE(QHostAddress(hp.host), address);
+        QCOMPARE(hp.port, 8002);
+    }
+
+    // The program prints where it listens; a client found it that way and chats with a chatter.
+    void programPrintsItsListeners()
+    {
+        QProcess ychtd;
+        ychtd.setProgram(QStringLiteral(YCHTD_PATH));
+        ychtd.setArguments({ QStringLiteral("--login-port"), QStringLiteral("0"),
+            QStringLiteral("--chat-port"), QStringLiteral("0"), QStringLiteral("--chatters"),
+            QStringLiteral("2"), QStringLiteral("--room"), QStringLiteral("Lounge"),
+            QStringLiteral("--reply-ms"), QStringLiteral("0") });
+        ychtd.setProcessChannelMode(QProcess::SeparateChannels);
+        ychtd.start();
+        QVERIFY(ychtd.waitForStarted());
+        QStringList lines;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                while (ychtd.canReadLine())
+                    lines.append(QString::fromLatin1(ychtd.readLine()).trimmed());
+                return lines.size() >= 2 || ychtd.state() == QProcess::NotRunning;
+            },
+            20000));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QLatin1String("login 127.0.0.1:")));
+        QVERIFY(lines[1].startsWith(QLatin1String("chat 127.0.0.1:")));
+
+        WSock alice;
+        alice.setServer_Login(lines[0].section(QLatin1Char(' '), 1));
+        alice.setServer_Chat(lines[1].section(QLatin1Char(' '), 1));
+        alice.setLogin_Username(QStringLiteral("alice"));
+        alice.setLogin_Password(QStringLiteral("pw"));
+        QSignalSpy pms(&alice, &WSock::ReceivedPrivateMessage);
+        QSignalSpy connected(&alice, &WSock::Connected);
+        alice.ychtConnect();
+        QVERIFY(connected.wait(20000));
+        alice.ychtJoinRoom(QStringLiteral("Lounge"));
+        QTRY_COMPARE_WITH_TIMEOUT(pms.size(), 2, 20000);
+
+        ychtd.kill();
+        ychtd.waitForFinished();
+        const QByteArray log = ychtd.readAllStandardError();
+        QVERIFY(log.contains("login of alice from 127.0.0.1:"));
+        QVERIFY(!log.contains("pw\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_YchtdOptions)
+#include "tst_ychtdoptions.moc"
