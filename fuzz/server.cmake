@@ -1,0 +1,2 @@
+natterly_add_fuzzer(fuzz_ychtserver SOURCES server/fuzz_ychtserver.cpp LIBS natterly_server)
+natterly_add_fuzzer(fuzz_httplogin SOURCES server/fuzz_httplogin.cpp LIBS natterly_server)
