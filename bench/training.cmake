@@ -1,0 +1,4 @@
+# Timing of the training table: load, memory, save and lookups at 1,000 to 100,000 entries.
+add_executable(bench_training ${CMAKE_CURRENT_LIST_DIR}/training/bench_training.cpp)
+target_link_libraries(bench_training PRIVATE natterly_training)
+set_target_properties(bench_training PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

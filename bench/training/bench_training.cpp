@@ -1,0 +1,177 @@
+// Prints load time, memory, save time and lookup times of the training table for 1,000, 10,000
+// and 100,000 entries in random order. Build in Release for figures worth reading.
+#include "training/modDatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+
+namespace {
+
+// Bytes the program holds on the heap now.
+double heapBytes()
+{
+    return double(mallinfo2().uordblks);
+}
+
+QString randomWord(QRandomGenerator &random, int minLength, int maxLength)
+{
+    // Roughly the letter frequencies of English, so that searches meet realistic near misses.
+    static const char letters[] = "eeeeeeeeetttttttaaaaaaooooooiiiiiinnnnnnsssssshhhhhrrrrrdddd"
+                                  "lllluuucccmmmwwffggyyppbbvk";
+    QString word;
+    const int length = minLength + random.bounded(maxLength - minLength + 1);
+    for (int i = 0; i < length; ++i) {
+        QChar c = QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
+        word += random.bounded(8) == 0 ? c.toUpper() : c;
+    }
+    return word;
+}
+
+QString randomText(QRandomGenerator &random, const QStringList &words, int maxWords)
+{
+    QStringList picked;
+    const int count = 1 + random.bounded(maxWords);
+    for (int i = 0; i < count; ++i)
+        picked << words.at(random.bounded(int(words.size())));
+    return picked.join(QLatin1Char(' '));
+}
+
+double ms(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+bool anyContains(const QString &text)
+{
+    for (const modDatabase::TrainingEntry &e : modDatabase::TrainingTable()) {
+        if (e.Message.contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The searches of the reply engine's chain for a message without a trained answer: the whole
+// text twice, its first word, its first two and its last two words. Made of the table's
+// letters, so every search runs to the end of the table.
+QStringList missedChain(QRandomGenerator &random)
+{
+    for (;;) {
+        QStringList words;
+        for (int i = 0; i < 5; ++i)
+            words << randomWord(random, 6, 8);
+        const QString text = words.join(QLatin1Char(' '));
+        const QStringList chain { text, text, words.at(0), words.mid(0, 2).join(QLatin1Char(' ')),
+            words.mid(3, 2).join(QLatin1Char(' ')) };
+        if (std::none_of(chain.begin(), chain.end(), anyContains))
+            return chain;
+    }
+}
+
+double missedChainMs(const QStringList &chain, int repeats)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int found = 0;
+    for (int r = 0; r < repeats; ++r) {
+        found += !modDatabase::FindResponse(chain.at(0), QStringLiteral("Response2")).isEmpty();
+        for (int i = 1; i < 5; ++i)
+            found += !modDatabase::FindResponse(chain.at(i), QStringLiteral("Response1")).isEmpty();
+    }
+    const double each = ms(timer) / repeats;
+    if (found != 0)
+        std::printf("  (unexpected: a lookup of the missed chain found an answer)\n");
+    return each;
+}
+
+void run(int count)
+{
+    QTemporaryDir dir;
+    modDatabase::setDataFolder(dir.path());
+    QRandomGenerator random(count);
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words << randomWord(random, 2, 7);
+
+    modDatabase::clearTrainingTable();
+    for (int i = 0; i < count; ++i) {
+        modDatabase::AppendEntry();
+        modDatabase::setEntry(modDatabase::CurrentIndex(),
+            { randomText(random, words, 6), randomText(random, words, 8),
+                random.bounded(2) ? randomText(random, words, 8) : QString(), QString() });
+    }
+    QElapsedTimer timer;
+    timer.start();
+    modDatabase::SaveTrainingTable();
+    const double firstSave = ms(timer);
+    modDatabase::clearTrainingTable();
+
+    const double heapBefore = heapBytes();
+    timer.restart();
+    modDatabase::LoadTrainingTable();
+    const double load = ms(timer);
+    const double heap = heapBytes() - heapBefore;
+
+    timer.restart();
+    const bool saved = modDatabase::SaveTrainingTable();
+    const double save = ms(timer);
+
+    const QStringList chain = missedChain(random);
+    const double missed = missedChainMs(chain, count >= 100000 ? 50 : 500);
+    const QString hitText = modDatabase::TrainingTable().at(count / 2).Message;
+    timer.restart();
+    const int hitRepeats = 200;
+    int hits = 0;
+    for (int r = 0; r < hitRepeats; ++r)
+        hits += !modDatabase::FindResponse(hitText, QStringLiteral("Response1")).isEmpty();
+    const double hit = ms(timer) / hitRepeats;
+
+    // The lookup as first written: a case-insensitive containment test per entry.
+    timer.restart();
+    const bool naiveFound = anyContains(chain.at(0));
+    const double naive = ms(timer);
+
+    std::printf("%d entries (Data.xml %.1f MB)\n", count,
+        QFileInfo(dir.filePath(QStringLiteral("Data.xml"))).size() / 1e6);
+    std::printf("  load                      %9.2f ms\n", load);
+    std::printf(
+        "  table in memory           %9.2f MB (%.0f bytes per entry)\n", heap / 1e6, heap / count);
+    std::printf("  save (first, no backup)   %9.2f ms\n", firstSave);
+    std::printf("  save (with Data.bak)      %9.2f ms%s\n", save, saved ? "" : "  FAILED");
+    std::printf("  missed chain, 5 lookups   %9.3f ms\n", missed);
+    std::printf("  hit (entry in the middle) %9.3f ms (%d of %d found)\n", hit, hits, hitRepeats);
+    std::printf("  one missed lookup by per-entry case-insensitive contains, for comparison: "
+                "%.3f ms%s\n",
+        naive, naiveFound ? " (unexpected: found)" : "");
+
+    if (count <= 10000) {
+        // The one-by-one insertion that the load replaces, for comparison.
+        modDatabase::clearTrainingTable();
+        QStringList contents;
+        for (int i = 0; i < count; ++i)
+            contents << QStringLiteral("<Message>%1</Message><Response1>r</Response1>")
+                            .arg(randomText(random, words, 6));
+        timer.restart();
+        for (const QString &c : contents)
+            modDatabase::InsertSorted(QStringLiteral("xml\\entry"), c);
+        std::printf(
+            "  one-by-one insertion      %9.2f ms (the load as first written)\n", ms(timer));
+    }
+    modDatabase::clearTrainingTable();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    for (int count : { 1000, 10000, 100000 })
+        run(count);
+    return 0;
+}

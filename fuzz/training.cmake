@@ -1,0 +1,4 @@
+# Arbitrary Data.xml contents through the training table's load, lookups and save.
+natterly_add_fuzzer(fuzz_training_load
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/training/fuzz_training_load.cpp
+    LIBS natterly_training)

@@ -1,0 +1,726 @@
+#include "training/modDatabase.h"
+
+#include "core/ansi.h"
+#include "training/clsXMLFileStrParser.h"
+#include "training/modXML.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using modDatabase::TrainingEntry;
+
+const QLatin1String kEntryPath("xml\\entry");
+
+// The case-folded messages of all entries in one byte string, each followed by a 0xFF byte,
+// so that one memmem answers a lookup (a case-insensitive search per entry costs many times
+// more). Each UTF-16 unit becomes one to three bytes as in UTF-8, surrogates included one by
+// one; that code is exact for any text, never yields 0xFF, and no continuation byte can start
+// a match, so the bytes match exactly where the texts do.
+class FoldedMessages
+{
+public:
+    void clear()
+    {
+        m_bytes.clear();
+        m_starts.assign(1, 0);
+    }
+
+    void append(const QString &message) { insert(count(), message); }
+
+    void insert(int index, const QString &message)
+    {
+        const QByteArray segment = encoded(message.toCaseFolded()) + kSeparator;
+        const qsizetype start = m_starts[index];
+        m_bytes.insert(start, segment);
+        m_starts.insert(m_starts.begin() + index, start);
+        shiftFrom(index + 1, segment.size());
+    }
+
+    void remove(int index)
+    {
+        const qsizetype length = m_starts[index + 1] - m_starts[index];
+        m_bytes.remove(m_starts[index], length);
+        m_starts.erase(m_starts.begin() + index);
+        shiftFrom(index, -length);
+    }
+
+    void replace(int index, const QString &message)
+    {
+        const QByteArray segment = encoded(message.toCaseFolded());
+        const qsizetype oldLength = m_starts[index + 1] - m_starts[index] - 1;
+        m_bytes.replace(m_starts[index], oldLength, segment);
+        shiftFrom(index + 1, segment.size() - oldLength);
+    }
+
+    // Index of the first message that contains the folded needle, or -1.
+    int find(const QString &foldedNeedle) const
+    {
+        if (foldedNeedle.isEmpty()) {
+            // The empty text is in every message but the empty ones.
+            for (int i = 0; i < count(); ++i) {
+                if (m_starts[i + 1] - m_starts[i] > 1)
+                    return i;
+            }
+            return -1;
+        }
+        const QByteArray needle = encoded(foldedNeedle);
+        const char *at = search(needle);
+        if (!at)
+            return -1;
+        // The needle holds no separator, so its first match lies in the first message holding it.
+        const qsizetype offset = at - m_bytes.constData();
+        return int(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin())
+            - 1;
+    }
+
+private:
+    static constexpr char kSeparator = char(0xFF);
+
+    static QByteArray encoded(QStringView text)
+    {
+        QByteArray out;
+        out.reserve(text.size());
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                out += char(u);
+            } else if (u < 0x800) {
+                out += char(0xC0 | (u >> 6));
+                out += char(0x80 | (u & 0x3F));
+            } else {
+                out += char(0xE0 | (u >> 12));
+                out += char(0x80 | ((u >> 6) & 0x3F));
+                out += char(0x80 | (u & 0x3F));
+            }
+        }
+        return out;
+    }
+
+    const char *search(const QByteArray &needle) const
+    {
+#if defined(Q_OS_WIN)
+        const auto it = std::search(m_bytes.begin(), m_bytes.end(),
+            std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+        return it == m_bytes.end() ? nullptr : &*it;
+#else
+        return static_cast<const char *>(memmem(m_bytes.constData(), size_t(m_bytes.size()),
+            needle.constData(), size_t(needle.size())));
+#endif
+    }
+
+    int count() const
+    {
+        return int(m_starts.size()) - 1;
+    }
+    void shiftFrom(int index, qsizetype delta)
+    {
+        if (delta == 0)
+            return;
+        for (auto it = m_starts.begin() + index; it != m_starts.end(); ++it)
+            *it += delta;
+    }
+
+    QByteArray m_bytes;
+    std::vector<qsizetype> m_starts { 0 };
+};
+
+struct Database
+{
+    QVector<TrainingEntry> entries;
+    int currentIndex = 0;
+    FoldedMessages folded;
+    QString folder;
+};
+
+Database &db()
+{
+    static Database instance;
+    return instance;
+}
+
+// Order of the table: without regard to case, under the user's locale.
+const QCollator &messageCollator()
+{
+    static QCollator collator;
+    static bool ready = false;
+    if (!ready || collator.locale() != QLocale()) {
+        collator = QCollator(QLocale());
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        ready = true;
+    }
+    return collator;
+}
+
+QString filePath(const QString &name)
+{
+    return QDir(modDatabase::dataFolder()).filePath(name);
+}
+
+// Field texts are written with &, < and > as entities, so a text holding one of the file's
+// tags reads back as it was instead of cutting its entry apart.
+void appendEscaped(QString &out, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            out += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QLatin1String("&gt;");
+        else
+            out += c;
+    }
+}
+
+QString unescapeText(QStringView text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text.toString();
+    static const struct
+    {
+        QLatin1String entity;
+        QChar character;
+    } kEntities[] = {
+        { QLatin1String("&amp;"), QLatin1Char('&') },
+        { QLatin1String("&lt;"), QLatin1Char('<') },
+        { QLatin1String("&gt;"), QLatin1Char('>') },
+        { QLatin1String("&quot;"), QLatin1Char('"') },
+        { QLatin1String("&apos;"), QLatin1Char('\'') },
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text.at(i) == QLatin1Char('&')) {
+            for (const auto &e : kEntities) {
+                if (text.mid(i).startsWith(e.entity)) {
+                    out += e.character;
+                    i += e.entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += text.at(i++);
+    }
+    return out;
+}
+
+// The four fields as parseXMLVal gives them, from one walk over the tags of the element
+// instead of eight searches.
+TrainingEntry entryFromContent(QStringView content)
+{
+    static constexpr QStringView kNames[4]
+        = { u"Message", u"Response1", u"Response2", u"Response3" };
+    qsizetype opening[4] = { -1, -1, -1, -1 };
+    qsizetype closing[4] = { -1, -1, -1, -1 };
+    int pending = 8;
+    for (qsizetype at = content.indexOf(QLatin1Char('<')); at >= 0 && pending > 0;
+         at = content.indexOf(QLatin1Char('<'), at + 1)) {
+        const bool isClosing = at + 1 < content.size() && content.at(at + 1) == QLatin1Char('/');
+        const qsizetype nameAt = at + (isClosing ? 2 : 1);
+        for (int f = 0; f < 4; ++f) {
+            qsizetype &found = isClosing ? closing[f] : opening[f];
+            const QStringView name = kNames[f];
+            if (found < 0 && nameAt + name.size() < content.size()
+                && content.at(nameAt + name.size()) == QLatin1Char('>')
+                && content.mid(nameAt, name.size()).compare(name, Qt::CaseInsensitive) == 0) {
+                found = at;
+                --pending;
+            }
+        }
+    }
+    QString fields[4];
+    for (int f = 0; f < 4; ++f) {
+        const qsizetype start = opening[f] + kNames[f].size() + 2;
+        if (opening[f] >= 0 && closing[f] > start)
+            fields[f] = unescapeText(content.mid(start, closing[f] - start));
+    }
+    return TrainingEntry { fields[0], fields[1], fields[2], fields[3] };
+}
+
+// Where the bisection of FindInsertPosition stops among m sorted entries of which s come
+// before the key and b equal it. It depends on nothing else, which lets the load place every
+// entry without running the bisection over the real table.
+int bisectionResult(int m, int s, int b)
+{
+    int lo = 0;
+    int hi = m - 1;
+    for (;;) {
+        const int half = (hi - lo) / 2;
+        const int mid = lo + half;
+        if (mid < s) {
+            lo = mid + 1;
+            if (lo > hi)
+                return lo;
+        } else if (mid >= s + b) {
+            if (half == 0)
+                return mid;
+            hi = mid;
+        } else {
+            return mid;
+        }
+    }
+}
+
+class Fenwick
+{
+public:
+    explicit Fenwick(int size, bool full = false)
+        : m_tree(size + 1, 0)
+    {
+        if (full) {
+            for (int i = 1; i <= size; ++i)
+                m_tree[i] = i & -i;
+        }
+    }
+    void add(int index, int delta)
+    {
+        for (int i = index + 1; i < int(m_tree.size()); i += i & -i)
+            m_tree[i] += delta;
+    }
+    // Sum over [0, end).
+    int prefix(int end) const
+    {
+        int sum = 0;
+        for (int i = end; i > 0; i -= i & -i)
+            sum += m_tree[i];
+        return sum;
+    }
+    // The index at which the prefix sum first reaches k (k >= 1, counts of 0 or 1).
+    int findKth(int k) const
+    {
+        int pos = 0;
+        int step = 1;
+        while (step * 2 < int(m_tree.size()))
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (pos + step < int(m_tree.size()) && m_tree[pos + step] < k) {
+                pos += step;
+                k -= m_tree[pos];
+            }
+        }
+        return pos;
+    }
+
+private:
+    std::vector<int> m_tree;
+};
+
+// The final index of each arrival (in arrival order) that inserting them one by one into an
+// empty table with FindInsertPosition and OpenSlot gives, in O(n log n) instead of O(n^2).
+// That table is sorted at every step, so each bisection depends only on how many entries so
+// far sort before the key and how many equal it; a new entry goes in front of the equal one
+// the bisection met, which fixes its place within its group of equals.
+std::vector<int> bisectionPlaces(const QVector<TrainingEntry> &arrived, const QCollator &collator)
+{
+    const int n = int(arrived.size());
+    std::vector<int> byKey(n);
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::vector<int> groupStarts; // in byKey, where each group of equal messages begins
+
+    // Sort keys are fast, but in the C locale they keep case apart where compare() ignores it;
+    // every quick sort is checked against compare() and redone with it on any doubt.
+    const auto groupsFollowCompare = [&] {
+        groupStarts.assign(n > 0 ? 1 : 0, 0);
+        for (int k = 1; k < n; ++k) {
+            const int r
+                = collator.compare(arrived[byKey[k - 1]].Message, arrived[byKey[k]].Message);
+            if (r > 0)
+                return false;
+            if (r < 0)
+                groupStarts.push_back(k);
+        }
+        return true;
+    };
+    bool sorted = false;
+    if (collator.locale().language() == QLocale::C) {
+        // What the collator does in the C locale, without its overhead per call.
+        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+            return QStringView(arrived[a].Message).compare(arrived[b].Message, Qt::CaseInsensitive)
+                < 0;
+        });
+        sorted = groupsFollowCompare();
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(n);
+        for (const TrainingEntry &e : arrived)
+            keys.push_back(collator.sortKey(e.Message));
+        std::sort(
+            byKey.begin(), byKey.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+        sorted = groupsFollowCompare();
+    }
+    if (!sorted) {
+        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+            return collator.compare(arrived[a].Message, arrived[b].Message) < 0;
+        });
+        groupsFollowCompare();
+    }
+
+    const int groups = int(groupStarts.size());
+    std::vector<int> groupOf(n);
+    for (int g = 0; g < groups; ++g) {
+        const int end = g + 1 < groups ? groupStarts[g + 1] : n;
+        for (int k = groupStarts[g]; k < end; ++k)
+            groupOf[byKey[k]] = g;
+    }
+
+    // Replay the arrivals: where within its group each one was put.
+    std::vector<int> offset(n);
+    Fenwick inserted(groups);
+    std::vector<int> groupSize(groups, 0);
+    for (int i = 0; i < n; ++i) {
+        const int g = groupOf[i];
+        const int before = inserted.prefix(g);
+        const int place = i == 0 ? 0 : bisectionResult(i, before, groupSize[g]);
+        offset[i] = place - before;
+        ++groupSize[g];
+        inserted.add(g, 1);
+    }
+
+    // A later arrival put at offset o in its group pushes the earlier ones behind it, so
+    // going backwards each arrival takes the o-th place still free in its group's range.
+    std::vector<int> place(n);
+    Fenwick freeSlots(n, true);
+    for (int i = n - 1; i >= 0; --i) {
+        const int g = groupOf[i];
+        const int k = freeSlots.prefix(groupStarts[g]) + offset[i] + 1;
+        place[i] = freeSlots.findKth(k);
+        freeSlots.add(place[i], -1);
+    }
+    return place;
+}
+
+void setEntryAt(int index, TrainingEntry entry)
+{
+    Database &d = db();
+    if (d.entries[index].Message != entry.Message)
+        d.folded.replace(index, entry.Message);
+    d.entries[index] = std::move(entry);
+}
+
+// One read line per element, each with its line end (LF, or CR LF).
+std::vector<QByteArray> splitLines(const QByteArray &bytes)
+{
+    std::vector<QByteArray> lines;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        end = end < 0 ? bytes.size() : end + 1;
+        lines.push_back(bytes.mid(from, end - from));
+        from = end;
+    }
+    return lines;
+}
+
+bool readWhole(const QString &path, QByteArray *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+} // namespace
+
+namespace modDatabase {
+
+void setDataFolder(const QString &folder)
+{
+    db().folder = folder;
+}
+
+QString dataFolder()
+{
+    Database &d = db();
+    if (d.folder.isEmpty())
+        d.folder = defaultDataFolder();
+    return d.folder;
+}
+
+QString defaultDataFolder(const QString &executableFolder)
+{
+    const QFileInfo info(executableFolder);
+    if (info.isDir() && info.isWritable())
+        return executableFolder;
+    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(perUser);
+    return perUser;
+}
+
+const QVector<TrainingEntry> &TrainingTable()
+{
+    return db().entries;
+}
+
+int EntryCount()
+{
+    return int(db().entries.size());
+}
+
+int CurrentIndex()
+{
+    return db().currentIndex;
+}
+
+bool setEntry(int index, const TrainingEntry &entry)
+{
+    if (index < 0 || index >= EntryCount())
+        return false;
+    setEntryAt(index, entry);
+    return true;
+}
+
+void clearTrainingTable()
+{
+    Database &d = db();
+    d.entries.clear();
+    d.folded.clear();
+    d.currentIndex = 0;
+}
+
+void LoadTrainingTable()
+{
+    Database &d = db();
+    clsXMLFileStrParser ObjXMLParser;
+    const QString path = filePath(QStringLiteral("Data.xml"));
+    const QStringList paths { kEntryPath };
+
+    if (!d.entries.isEmpty()) {
+        // Rare: a table that already holds entries need not be sorted, so insert one by one.
+        QObject::connect(
+            &ObjXMLParser, &clsXMLFileStrParser::XMLNode, &ObjXMLParser, &InsertSorted);
+        ObjXMLParser.ParseXMLFile(path, paths);
+        return;
+    }
+
+    QVector<TrainingEntry> arrived;
+    // An entry line as written takes more than 100 bytes; reserving spares the regrowth.
+    arrived.reserve(qsizetype(std::min<qint64>(QFileInfo(path).size() / 100, 1 << 22)));
+    QObject::connect(&ObjXMLParser, &clsXMLFileStrParser::XMLNode, &ObjXMLParser,
+        [&](const QString &XMLPath, const QString &XMLContent) {
+            if (XMLPath.compare(kEntryPath, Qt::CaseInsensitive) == 0)
+                arrived.push_back(entryFromContent(XMLContent));
+        });
+    // A failure ends the load quietly; what was delivered before it stays.
+    ObjXMLParser.ParseXMLFile(path, paths);
+    if (arrived.isEmpty())
+        return;
+    arrived.squeeze();
+
+    std::vector<int> place = bisectionPlaces(arrived, messageCollator());
+    d.currentIndex = place.back();
+    // Put each arrival in its place by following the cycles of the permutation.
+    for (int i = 0; i < int(place.size()); ++i) {
+        while (place[i] != i) {
+            std::swap(arrived[i], arrived[place[i]]);
+            std::swap(place[i], place[place[i]]);
+        }
+    }
+    d.entries = std::move(arrived);
+    d.folded.clear();
+    for (const TrainingEntry &e : std::as_const(d.entries))
+        d.folded.append(e.Message);
+}
+
+void InsertSorted(const QString &XMLPath, const QString &XMLContent)
+{
+    if (XMLPath.compare(kEntryPath, Qt::CaseInsensitive) != 0)
+        return;
+    Database &d = db();
+    d.entries.append(TrainingEntry());
+    d.folded.append(QString());
+    TrainingEntry entry = entryFromContent(XMLContent);
+    if (d.entries.size() == 1)
+        d.currentIndex = 0;
+    else
+        FindInsertPosition(entry.Message);
+    if (d.currentIndex < d.entries.size() - 1)
+        OpenSlot();
+    setEntryAt(d.currentIndex, std::move(entry));
+}
+
+void FindInsertPosition(const QString &key)
+{
+    Database &d = db();
+    const QCollator &collator = messageCollator();
+    int lo = 0;
+    int hi = int(d.entries.size()) - 2;
+    if (hi < 0) {
+        d.currentIndex = 0;
+        return;
+    }
+    for (;;) {
+        const int half = (hi - lo) / 2;
+        const int mid = lo + half;
+        const int r = collator.compare(key, d.entries[mid].Message);
+        if (r < 0) {
+            if (half == 0) {
+                d.currentIndex = mid;
+                return;
+            }
+            hi = mid;
+        } else if (r > 0) {
+            lo = mid + 1;
+            if (lo > hi) {
+                d.currentIndex = lo;
+                return;
+            }
+        } else {
+            d.currentIndex = mid;
+            return;
+        }
+    }
+}
+
+void OpenSlot()
+{
+    Database &d = db();
+    const int last = int(d.entries.size()) - 1;
+    if (d.currentIndex < 0 || d.currentIndex >= last)
+        return;
+    d.entries.move(last, d.currentIndex);
+    d.folded.remove(last);
+    d.folded.insert(d.currentIndex, d.entries[d.currentIndex].Message);
+}
+
+void AppendEntry()
+{
+    Database &d = db();
+    d.entries.append(TrainingEntry());
+    d.folded.append(QString());
+    d.currentIndex = int(d.entries.size()) - 1;
+}
+
+bool DeleteEntry(int index)
+{
+    Database &d = db();
+    if (index < 0 || index >= d.entries.size())
+        return false;
+    d.entries.remove(index);
+    d.folded.remove(index);
+    d.currentIndex = std::min(index, int(d.entries.size()) - 1);
+    return true;
+}
+
+QString FindResponse(const QString &searchText, const QString &fieldName)
+{
+    QString TrainingEntry::*field = nullptr;
+    if (fieldName == QLatin1String("Response1"))
+        field = &TrainingEntry::Response1;
+    else if (fieldName == QLatin1String("Response2"))
+        field = &TrainingEntry::Response2;
+    else if (fieldName == QLatin1String("Response3"))
+        field = &TrainingEntry::Response3;
+    else
+        return QString();
+    const Database &d = db();
+    const int index = d.folded.find(searchText.toCaseFolded());
+    return index < 0 ? QString() : d.entries[index].*field;
+}
+
+bool SaveTrainingTable()
+{
+    static const QLatin1String kParts[] = {
+        QLatin1String("<Entry><Message>"),
+        QLatin1String("</Message><Response1>"),
+        QLatin1String("</Response1><Response2>"),
+        QLatin1String("</Response2><Response3>"),
+        QLatin1String("</Response3></Entry>\r\n"),
+    };
+    QString text = QStringLiteral("<XML>\r\n");
+    for (const TrainingEntry &e : TrainingTable()) {
+        text += kParts[0];
+        appendEscaped(text, e.Message);
+        text += kParts[1];
+        appendEscaped(text, e.Response1);
+        text += kParts[2];
+        appendEscaped(text, e.Response2);
+        text += kParts[3];
+        appendEscaped(text, e.Response3);
+        text += kParts[4];
+    }
+    text += QLatin1String("</XML>\r\n");
+    const QByteArray bytes = Ansi::toBytes(text);
+
+    // The new file is written beside the old one and renamed over it only once it is complete
+    // and the backup is made, so a complete Data.xml exists at every moment.
+    const QString dataPath = filePath(QStringLiteral("Data.xml"));
+    QSaveFile data(dataPath);
+    if (!data.open(QIODevice::WriteOnly) || data.write(bytes) != bytes.size() || !data.flush())
+        return false;
+    if (QFileInfo::exists(dataPath)) {
+        QByteArray previous;
+        if (!readWhole(dataPath, &previous)
+            || !writeWhole(filePath(QStringLiteral("Data.bak")), previous))
+            return false;
+    }
+    return data.commit();
+}
+
+void AppendUnanswered(const QString &message)
+{
+    QFile file(filePath(QStringLiteral("UnAns.dat")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(Ansi::toBytes(message) + "\r\n");
+}
+
+QStringList ReadUnanswered()
+{
+    QStringList lines;
+    QByteArray bytes;
+    // What was read before a failure is still given.
+    readWhole(filePath(QStringLiteral("UnAns.dat")), &bytes);
+    for (QByteArray &line : splitLines(bytes)) {
+        if (line.endsWith('\n'))
+            line.chop(line.endsWith("\r\n") ? 2 : 1);
+        lines.append(Ansi::toText(line));
+    }
+    return lines;
+}
+
+bool DeleteUnanswered()
+{
+    const QString path = filePath(QStringLiteral("UnAns.dat"));
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+bool DeleteUnanswered(int count)
+{
+    const QString path = filePath(QStringLiteral("UnAns.dat"));
+    if (count <= 0 || !QFileInfo::exists(path))
+        return true;
+    QByteArray bytes;
+    if (!readWhole(path, &bytes))
+        return false;
+    const std::vector<QByteArray> lines = splitLines(bytes);
+    if (qsizetype(count) >= qsizetype(lines.size()))
+        return QFile::remove(path);
+    QByteArray rest;
+    for (auto it = lines.begin() + count; it != lines.end(); ++it)
+        rest += *it;
+    return writeWhole(path, rest);
+}
+
+} // namespace modDatabase

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What the bot has been taught, Data.xml that holds it, and UnAns.dat with the messages it had
+// no answer for. Process-wide state, used from the window thread only.
+namespace modDatabase {
+
+struct TrainingEntry
+{
+    QString Message;
+    QString Response1;
+    QString Response2;
+    QString Response3;
+};
+
+// The folder of Data.xml, Data.bak and UnAns.dat. Start-up sets it; until then it is
+// defaultDataFolder().
+void setDataFolder(const QString &folder);
+QString dataFolder();
+// executableFolder when it is a writable folder (a copy run from where it was unpacked),
+// otherwise the per-user data folder, which is created if needed (an installed copy).
+QString defaultDataFolder(const QString &executableFolder = QCoreApplication::applicationDirPath());
+
+const QVector<TrainingEntry> &TrainingTable();
+int EntryCount();
+int CurrentIndex();
+
+// Dialogs change an entry's texts through setEntry, never by writing the table directly, so
+// that lookups see the change at once. False when index is out of range.
+bool setEntry(int index, const TrainingEntry &entry);
+// Empties the table, e.g. before a fresh load.
+void clearTrainingTable();
+
+// Loads Data.xml into the table in sorted order; a missing or broken file is not reported.
+void LoadTrainingTable();
+// Places one delivered "xml\entry" element in its sorted place.
+void InsertSorted(const QString &XMLPath, const QString &XMLContent);
+// Sets CurrentIndex to where an entry with Message `key` belongs among all entries but the last.
+void FindInsertPosition(const QString &key);
+// Moves the entries from CurrentIndex on up by one place over the last one.
+void OpenSlot();
+
+void AppendEntry();
+// False when index is out of range; nothing changes then.
+bool DeleteEntry(int index);
+// fieldName of the first entry, in table order, whose Message contains searchText without
+// regard to case; fieldName is "Response1", "Response2" or "Response3", case included.
+QString FindResponse(const QString &searchText, const QString &fieldName);
+// Writes the table to Data.xml and keeps the former file as Data.bak. On failure nothing on
+// disk has changed and the result is false.
+bool SaveTrainingTable();
+
+void AppendUnanswered(const QString &message);
+QStringList ReadUnanswered();
+// Deletes UnAns.dat.
+bool DeleteUnanswered();
+// Removes the first `count` lines (those ReadUnanswered gave earlier) and keeps the lines
+// appended since; the file goes when nothing is left.
+bool DeleteUnanswered(int count);
+
+} // namespace modDatabase
