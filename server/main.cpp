@@ -42,8 +42,9 @@ int main(int argc, char *argv[])
 
     SimulatedChatters chatters(&server, options.chatters);
     const int online = chatters.start();
-    if (online < options.chatters.count)
-        std::fprintf(
-            stderr, "ychtd: only %d of %d chatters are online\n", online, options.chatters.count);
+    const int inRoom = int(server.roomMembers(options.chatters.room).size());
+    if (online < options.chatters.count || inRoom < online)
+        std::fprintf(stderr, "ychtd: %d of %d chatters are online, %d of them in %s\n", online,
+            options.chatters.count, std::min(online, inRoom), qPrintable(options.chatters.room));
     return app.exec();
 }

@@ -62,16 +62,21 @@ bool isValidUserName(const QByteArray &name)
     return true;
 }
 
-bool isValidRoomName(const QByteArray &room)
+bool isValidText(const QByteArray &text)
 {
-    if (room.isEmpty() || room.size() > MaxRoomName || room.contains(Ycht::FieldSeparator))
+    if (text.contains(Ycht::FieldSeparator))
         return false;
-    for (const char ch : room) {
+    for (const char ch : text) {
         const auto b = static_cast<uchar>(ch);
         if (b < 0x20 || b == 0x7F)
             return false;
     }
     return true;
+}
+
+bool isValidRoomName(const QByteArray &room)
+{
+    return !room.isEmpty() && room.size() <= MaxRoomName && isValidText(room);
 }
 
 QString nameKey(const QString &name)

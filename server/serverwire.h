@@ -45,8 +45,11 @@ QByteArray userList(const QStringList &names);
 
 // 2 to 32 printable bytes; no blanks, commas or separator bytes.
 bool isValidUserName(const QByteArray &name);
-// 1 to 64 bytes without control bytes or a field separator.
+// 1 to 64 bytes of valid text.
 bool isValidRoomName(const QByteArray &room);
+
+// A text for one field: no control bytes (so no NUL and no marker) and no field separator.
+bool isValidText(const QByteArray &text);
 
 // Identity of users and rooms ignores letter case.
 QString nameKey(const QString &name);

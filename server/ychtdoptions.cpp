@@ -1,6 +1,8 @@
 #include "server/ychtdoptions.h"
 
+#include "core/ansi.h"
 #include "server/chatters.h"
+#include "server/serverwire.h"
 
 #include <QCommandLineParser>
 
@@ -123,10 +125,21 @@ bool readYchtdOptions(const QCommandLineParser &parser, YchtdOptions *options, Q
             *error = QStringLiteral("--topic takes room=text");
             return false;
         }
+        const QByteArray text = Ansi::toBytes(topic.mid(eq + 1));
+        // The topic goes into a join packet as one field.
+        if (!ServerWire::isValidRoomName(Ansi::toBytes(topic.left(eq)))
+            || (!text.isEmpty() && !ServerWire::isValidText(text))) {
+            *error = QStringLiteral("--topic %1: not a usable room name or topic").arg(topic);
+            return false;
+        }
         server.topics.insert(topic.left(eq), topic.mid(eq + 1));
     }
     if (parser.isSet(QStringLiteral("room")))
         chatters.room = parser.value(QStringLiteral("room"));
+    if (!ServerWire::isValidRoomName(Ansi::toBytes(chatters.room))) {
+        *error = QStringLiteral("--room %1: not a usable room name").arg(chatters.room);
+        return false;
+    }
     if (parser.isSet(QStringLiteral("phrases"))
         && !SimulatedChatters::loadPhrases(
             parser.value(QStringLiteral("phrases")), &chatters.phrases, error))

@@ -88,6 +88,9 @@ private Q_SLOTS:
             << QStringList { QStringLiteral("--flood"), QStringLiteral("-1") };
         QTest::newRow("topic without room")
             << QStringList { QStringLiteral("--topic"), QStringLiteral("=text") };
+        QTest::newRow("topic with a control byte")
+            << QStringList { QStringLiteral("--topic"), QStringLiteral("Lounge=a\tb") };
+        QTest::newRow("empty chatter room") << QStringList { QStringLiteral("--room"), QString() };
         QTest::newRow("zero pace")
             << QStringList { QStringLiteral("--pace-ms"), QStringLiteral("0") };
         QTest::newRow("missing accounts")
