@@ -1,5 +1,7 @@
 #include "core/ansi.h"
 
+#include <algorithm>
+
 namespace {
 
 // 0x80..0x9F; the five bytes Windows-1252 leaves undefined map to the C1 control of the
@@ -56,6 +58,14 @@ namespace Ansi {
 
 QString toText(const QByteArray &bytes)
 {
+    // Most text holds none of the bytes where Windows-1252 and Latin-1 differ.
+    const auto differs = [](char ch) {
+        const auto b = static_cast<unsigned char>(ch);
+        return b >= 0x80 && b < 0xA0;
+    };
+    if (std::none_of(bytes.cbegin(), bytes.cend(), differs))
+        return QString::fromLatin1(bytes);
+
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const char ch : bytes) {
@@ -67,6 +77,12 @@ QString toText(const QByteArray &bytes)
 
 QByteArray toBytes(const QString &text)
 {
+    const auto plain = [](QChar c) {
+        return c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF);
+    };
+    if (std::all_of(text.cbegin(), text.cend(), plain))
+        return text.toLatin1();
+
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
     int n = 0;
