@@ -17,6 +17,29 @@ std::unique_ptr<YchtServer> startServer(const ServerSettings &settings = testSet
     return server;
 }
 
+// A server with alice and bobby logged in and both in the Lounge.
+struct Lounge
+{
+    std::unique_ptr<YchtServer> server;
+    std::unique_ptr<WSock> alice;
+    std::unique_ptr<WSock> bobby;
+    explicit operator bool() const { return server && alice && bobby; }
+};
+
+Lounge twoInLounge(const ServerSettings &settings = testSettings())
+{
+    Lounge l;
+    l.server = startServer(settings);
+    if (!l.server)
+        return {};
+    l.alice = loggedIn(*l.server, QStringLiteral("alice"));
+    l.bobby = loggedIn(*l.server, QStringLiteral("bobby"));
+    if (!l.alice || !l.bobby || !joined(l.alice.get(), QStringLiteral("Lounge"))
+        || !joined(l.bobby.get(), QStringLiteral("Lounge")))
+        return {};
+    return l;
+}
+
 QStringList firstArguments(const QSignalSpy &spy)
 {
     QStringList out;
@@ -236,13 +259,8 @@ private Q_SLOTS:
 
     void leaveOnJoinElsewhere()
     {
-        auto server = startServer();
+        auto [server, alice, bobby] = twoInLounge();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        QVERIFY(alice && bobby);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
         QSignalSpy left(alice.get(), &WSock::UserLeft);
         QVERIFY(joined(bobby.get(), QStringLiteral("Garden")));
         QVERIFY(left.wait(10000));
@@ -254,13 +272,8 @@ private Q_SLOTS:
 
     void leaveOnDisconnect()
     {
-        auto server = startServer();
+        auto [server, alice, bobby] = twoInLounge();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        QVERIFY(alice && bobby);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
         QSignalSpy left(alice.get(), &WSock::UserLeft);
         bobby->ychtClose();
         QVERIFY(left.wait(10000));
@@ -395,13 +408,8 @@ private Q_SLOTS:
     {
         ServerSettings settings = testSettings();
         settings.floodLimit = 3;
-        auto server = startServer(settings);
+        auto [server, alice, bobby] = twoInLounge(settings);
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        QVERIFY(alice && bobby);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
 
         QSignalSpy errors(alice.get(), &WSock::Error);
         QSignalSpy heard(bobby.get(), &WSock::ReceivedMessage);
@@ -536,13 +544,8 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         ServerSettings settings = testSettings();
         settings.loginTimeoutMs = 300;
-        auto server = startServer(settings);
+        auto [server, alice, bobby] = twoInLounge(settings);
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        QVERIFY(alice && bobby);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
         QSignalSpy heard(bobby.get(), &WSock::ReceivedMessage);
 
         RawClient raw(port == 0 ? server->chatPort() : server->loginPort());
