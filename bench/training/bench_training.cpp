@@ -171,7 +171,13 @@ void run(int count)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    for (int count : { 1000, 10000, 100000 })
+    // Entry counts may be given on the command line: bench_training 100000
+    QList<int> counts;
+    for (const QString &arg : QCoreApplication::arguments().mid(1))
+        counts.append(arg.toInt());
+    if (counts.isEmpty())
+        counts = { 1000, 10000, 100000 };
+    for (int count : std::as_const(counts))
         run(count);
     return 0;
 }
