@@ -1,5 +1,7 @@
 #include "chat/ychtcodec.h"
 
+#include <algorithm>
+
 namespace Ycht {
 
 namespace {
@@ -89,23 +91,24 @@ quint32 AnnouncedLength(const QByteArray &piece)
 
 QList<Packet> PacketAssembler::feed(const QByteArray &arrival)
 {
-    QByteArray data = m_held.isEmpty() ? arrival : m_held + arrival;
-    m_held.clear();
+    // Held bytes were searched already: only the new bytes (and a marker reaching back into the
+    // held ones) are searched again, so a packet trickling in byte by byte costs linear time.
+    const qsizetype resumeAt = std::max<qsizetype>(0, m_held.size() - (MarkerSize - 1));
+    m_held.append(arrival);
+    const QByteArray &data = m_held;
 
     QList<Packet> packets;
-    qsizetype at = data.indexOf(PacketMarker);
+    qsizetype at = data.startsWith(PacketMarker) ? 0 : data.indexOf(PacketMarker);
     if (at < 0) {
         // Nothing to dispatch; a partial marker at the end may begin the next packet.
-        const qsizetype tail = trailingPartialMarker(data, 0, data.size());
-        m_held = data.right(tail);
+        m_held = data.right(trailingPartialMarker(data, 0, data.size()));
         return packets;
     }
-    for (;;) {
-        const qsizetype next = data.indexOf(PacketMarker, at + MarkerSize);
-        if (next < 0)
-            break;
+    qsizetype next = data.indexOf(PacketMarker, std::max(at + MarkerSize, resumeAt));
+    while (next >= 0) {
         appendPiece(packets, data, at, next);
         at = next;
+        next = data.indexOf(PacketMarker, at + MarkerSize);
     }
 
     // The last piece: complete by its length field, or held for the next arrival.
@@ -123,8 +126,10 @@ QList<Packet> PacketAssembler::feed(const QByteArray &arrival)
     }
     if (hold < size)
         appendPiece(packets, data, at, data.size() - hold);
-    if (hold > 0 && hold <= m_holdLimit)
-        m_held = data.right(hold);
+    if (hold > m_holdLimit)
+        m_held.clear();
+    else
+        m_held.remove(0, data.size() - hold);
     return packets;
 }
 

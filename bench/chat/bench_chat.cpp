@@ -75,5 +75,17 @@ int main(int argc, char **argv)
         stream.size() * double(rounds) / (1 << 20), readSize, static_cast<long long>(events));
     std::printf("time: %.3f s, %.0f packets/s, %.1f MiB/s\n", secs, total / secs,
         stream.size() * double(rounds) / (1 << 20) / secs);
+
+    // A peer that announces a large packet and trickles it in small reads.
+    QByteArray big
+        = Ycht::BuildLongPacket(69, "bob" + S + "natterly" + S + QByteArray(1000000, 'x'));
+    const int trickle = 64;
+    qint64 pms = 0;
+    QObject::connect(&sock, &WSock::ReceivedPrivateMessage, [&pms] { ++pms; });
+    t.restart();
+    for (qsizetype at = 0; at < big.size(); at += trickle)
+        WSockTestAccess::arrive(sock, big.mid(at, trickle));
+    std::printf("one 1 MB packet in %d-byte reads: %.1f ms (%lld delivered)\n", trickle,
+        t.nsecsElapsed() / 1e6, static_cast<long long>(pms));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "chat/ychtcodec.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using Ycht::Packet;
@@ -180,6 +181,31 @@ private Q_SLOTS:
         QCOMPARE(got, Ycht::SplitArrival(stream));
         QCOMPARE(got.size(), 3);
         QVERIFY(!assembler.isHolding());
+    }
+
+    void randomCutsOfWellFormedStreams()
+    {
+        // Packets with true lengths come out whole and in order, however the stream is cut.
+        QRandomGenerator random(20261216);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray stream;
+            const int count = random.bounded(1, 12);
+            for (int i = 0; i < count; ++i) {
+                QByteArray payload(random.bounded(0, 300), Qt::Uninitialized);
+                for (char &c : payload)
+                    c = "YCHT\x00\x01\x02\xC0\x80"
+                        "ab"[random.bounded(11)];
+                payload.replace(Ycht::PacketMarker, "YCHt");
+                stream += Ycht::BuildLongPacket(quint8(random.bounded(256)), payload);
+            }
+            QList<int> cuts;
+            for (int at = 0; at < stream.size(); at += random.bounded(1, 40))
+                if (at > 0)
+                    cuts.append(at);
+            Ycht::PacketAssembler assembler;
+            QCOMPARE(feedPieces(assembler, stream, cuts), Ycht::SplitArrival(stream));
+            QVERIFY(!assembler.isHolding());
+        }
     }
 
     void shortLengthFieldIsCutAsBefore()
