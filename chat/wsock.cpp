@@ -220,11 +220,12 @@ void WSock::finishLoginReply()
     const QByteArray cookies = Ycht::ExtractCookies(m_loginReply.left(LoginReplyLimit));
     m_loginReply.clear();
     m_loginCookies = cookies;
-    if (cookies == Ycht::InvalidCookies.toLatin1()) {
+    if (cookies == Ycht::InvalidCookies) {
+        QPointer<WSock> self(this);
         const quint64 attempt = m_attempt;
         Q_EMIT Error(LoginFailedText);
         // A handler that started a new login owns the socket now.
-        if (m_attempt == attempt)
+        if (self && m_attempt == attempt)
             closeQuietly();
         return;
     }

@@ -80,22 +80,21 @@ QByteArray BuildLoginRequest(
 
 QByteArray ExtractCookies(const QByteArray &reply)
 {
-    const QByteArray invalid = InvalidCookies.toLatin1();
     const qsizetype a = reply.indexOf("Y=v=");
     if (a < 0)
-        return invalid;
+        return InvalidCookies;
     const qsizetype b = reply.indexOf(';', a + 1);
     if (b < 0)
-        return invalid;
+        return InvalidCookies;
     const QByteArray y = reply.mid(a, b - a + 1);
 
     const QByteArray rest = reply.mid(b + 1);
     const qsizetype c = rest.indexOf("T=z=");
     if (c < 0)
-        return invalid;
+        return InvalidCookies;
     const qsizetype d = rest.indexOf(';', c + 1);
     if (d < 0)
-        return invalid;
+        return InvalidCookies;
     return y + ' ' + rest.mid(c, d - c);
 }
 

@@ -9,7 +9,7 @@ namespace Ycht {
 
 inline constexpr quint16 DefaultLoginPort = 80;
 inline constexpr quint16 DefaultChatPort = 8002;
-inline const QString InvalidCookies = QStringLiteral("Invalid");
+inline const QByteArray InvalidCookies = QByteArrayLiteral("Invalid");
 
 struct HostPort
 {

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray reply(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArray cookies = Ycht::ExtractCookies(reply);
-    if (cookies != "Invalid") {
+    if (cookies != Ycht::InvalidCookies) {
         // Y cookie with its ";", one blank, T cookie without its ";".
         const qsizetype split = cookies.indexOf("; T=z=");
         if (!cookies.startsWith("Y=v=") || split < 0 || cookies.endsWith(';'))

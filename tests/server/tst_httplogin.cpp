@@ -85,9 +85,8 @@ private Q_SLOTS:
 
     void refusalsCarryNoCookies()
     {
-        QCOMPARE(Ycht::ExtractCookies(HttpLogin::refusedReply()), Ycht::InvalidCookies.toLatin1());
-        QCOMPARE(
-            Ycht::ExtractCookies(HttpLogin::badRequestReply()), Ycht::InvalidCookies.toLatin1());
+        QCOMPARE(Ycht::ExtractCookies(HttpLogin::refusedReply()), Ycht::InvalidCookies);
+        QCOMPARE(Ycht::ExtractCookies(HttpLogin::badRequestReply()), Ycht::InvalidCookies);
     }
 
     void tokenFromCookies_data()

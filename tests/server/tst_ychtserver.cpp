@@ -17,27 +17,35 @@ std::unique_ptr<YchtServer> startServer(const ServerSettings &settings = testSet
     return server;
 }
 
-// A server with alice and bobby logged in and both in the Lounge.
-struct Lounge
+// A server with alice and bobby logged in.
+struct AliceAndBobby
 {
     std::unique_ptr<YchtServer> server;
     std::unique_ptr<WSock> alice;
     std::unique_ptr<WSock> bobby;
-    explicit operator bool() const { return server && alice && bobby; }
 };
 
-Lounge twoInLounge(const ServerSettings &settings = testSettings())
+AliceAndBobby twoOnline(const ServerSettings &settings = testSettings())
 {
-    Lounge l;
-    l.server = startServer(settings);
-    if (!l.server)
+    AliceAndBobby two;
+    two.server = startServer(settings);
+    if (!two.server)
         return {};
-    l.alice = loggedIn(*l.server, QStringLiteral("alice"));
-    l.bobby = loggedIn(*l.server, QStringLiteral("bobby"));
-    if (!l.alice || !l.bobby || !joined(l.alice.get(), QStringLiteral("Lounge"))
-        || !joined(l.bobby.get(), QStringLiteral("Lounge")))
+    two.alice = loggedIn(*two.server, QStringLiteral("alice"));
+    two.bobby = loggedIn(*two.server, QStringLiteral("bobby"));
+    if (!two.alice || !two.bobby)
         return {};
-    return l;
+    return two;
+}
+
+// The same, with both in the Lounge.
+AliceAndBobby twoInLounge(const ServerSettings &settings = testSettings())
+{
+    AliceAndBobby two = twoOnline(settings);
+    if (!two.server || !joined(two.alice.get(), QStringLiteral("Lounge"))
+        || !joined(two.bobby.get(), QStringLiteral("Lounge")))
+        return {};
+    return two;
 }
 
 QStringList firstArguments(const QSignalSpy &spy)
@@ -123,11 +131,8 @@ private Q_SLOTS:
     {
         ServerSettings settings = testSettings();
         settings.topics.insert(QStringLiteral("lounge"), QStringLiteral("Tea and talk"));
-        auto server = startServer(settings);
+        auto [server, alice, bobby] = twoOnline(settings);
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        QVERIFY(alice && bobby);
 
         QSignalSpy aliceJoined(alice.get(), &WSock::RoomJoined);
         QSignalSpy aliceEntered(alice.get(), &WSock::UserEntered);
@@ -156,11 +161,8 @@ private Q_SLOTS:
 
     void roomsAreFoundInAnyLetterCase()
     {
-        auto server = startServer();
+        auto [server, alice, bobby] = twoOnline();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        QVERIFY(alice && bobby);
         QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
         QSignalSpy joinedSpy(bobby.get(), &WSock::RoomJoined);
         bobby->ychtJoinRoom(QStringLiteral("LOUNGE"));
@@ -226,11 +228,8 @@ private Q_SLOTS:
 
     void privateMessagesBothWays()
     {
-        auto server = startServer();
+        auto [server, alice, bobby] = twoOnline();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        QVERIFY(alice && bobby);
         QSignalSpy toAlice(alice.get(), &WSock::ReceivedPrivateMessage);
         QSignalSpy toBobby(bobby.get(), &WSock::ReceivedPrivateMessage);
 
@@ -324,11 +323,8 @@ private Q_SLOTS:
 
     void invite()
     {
-        auto server = startServer();
+        auto [server, alice, bobby] = twoOnline();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        QVERIFY(alice && bobby);
         QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
         QSignalSpy toBobby(bobby.get(), &WSock::ReceivedInvite);
         QSignalSpy toAlice(alice.get(), &WSock::ReceivedInvite);
