@@ -140,7 +140,9 @@ private Q_SLOTS:
         QCOMPARE(Ycht::SplitArrival(arrival), packets);
         // Whole arrivals read the same through the assembler, once it knows nothing more comes.
         Ycht::PacketAssembler assembler;
-        QCOMPARE(assembler.feed(arrival) + assembler.flush(), packets);
+        QList<Packet> assembled = assembler.feed(arrival);
+        assembled += assembler.flush();
+        QCOMPARE(assembled, packets);
     }
 
     void reassembly_data()
