@@ -1,4 +1,4 @@
-#include "controls/timer.h"
+#include "timer/timer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
