@@ -59,14 +59,14 @@ QString ChatMember::roomName() const
 }
 
 // One connection on the chat leg.
-class ClientSession : public QObject, public ChatMember
+class ServerSession : public QObject, public ChatMember
 {
     Q_OBJECT
 
 public:
     enum class State { AwaitingLogin, Online, Closing };
 
-    ClientSession(QTcpSocket *s, qint64 backlogLimit, QObject *parent)
+    ServerSession(QTcpSocket *s, qint64 backlogLimit, QObject *parent)
         : QObject(parent)
         , socket(s)
         , reader(MaxIncomingPayload)
@@ -281,17 +281,17 @@ void YchtServer::closeLogin(LoginConnection *c, const QByteArray &reply, const Q
 void YchtServer::onChatConnection()
 {
     while (QTcpSocket *socket = m_chatServer->nextPendingConnection()) {
-        auto *s = new ClientSession(socket, m_settings.writeBacklogLimit, this);
+        auto *s = new ServerSession(socket, m_settings.writeBacklogLimit, this);
         m_sessions.insert(s);
         log(QStringLiteral("connection from %1 on the chat port").arg(s->peer));
         connect(socket, &QTcpSocket::readyRead, s, [this, s] { readSession(s); });
         connect(socket, &QTcpSocket::disconnected, s, [this, s] {
-            if (s->state != ClientSession::State::Closing)
+            if (s->state != ServerSession::State::Closing)
                 endSession(s, QStringLiteral("closed by the client"), QByteArray());
             s->deleteLater();
         });
         connect(
-            s, &ClientSession::backlogExceeded, s,
+            s, &ServerSession::backlogExceeded, s,
             [this, s] { endSession(s, QStringLiteral("not reading"), QByteArray()); },
             Qt::QueuedConnection);
         connect(s->loginTimer, &QTimer::timeout, s, [this, s] {
@@ -303,9 +303,9 @@ void YchtServer::onChatConnection()
     }
 }
 
-void YchtServer::readSession(ClientSession *s)
+void YchtServer::readSession(ServerSession *s)
 {
-    while (s->state != ClientSession::State::Closing && s->socket->bytesAvailable() > 0) {
+    while (s->state != ServerSession::State::Closing && s->socket->bytesAvailable() > 0) {
         s->reader.feed(s->socket->read(s->reader.bytesWanted()));
         if (s->reader.isBroken()) {
             endSession(s, QStringLiteral("sent a malformed packet"), QByteArray());
@@ -316,7 +316,7 @@ void YchtServer::readSession(ClientSession *s)
         const Ycht::Packet p = s->reader.takePacket();
         if (!admit(s))
             continue;
-        if (s->state == ClientSession::State::AwaitingLogin) {
+        if (s->state == ServerSession::State::AwaitingLogin) {
             // Nothing but the login counts before the login is accepted.
             if (p.type == TypeLogin)
                 handleChatLogin(s, p.payload);
@@ -326,7 +326,7 @@ void YchtServer::readSession(ClientSession *s)
     }
 }
 
-bool YchtServer::admit(ClientSession *s)
+bool YchtServer::admit(ServerSession *s)
 {
     if (m_settings.floodLimit <= 0)
         return true;
@@ -345,12 +345,12 @@ bool YchtServer::admit(ClientSession *s)
     return false;
 }
 
-void YchtServer::endSession(ClientSession *s, const QString &why, const QByteArray &farewell)
+void YchtServer::endSession(ServerSession *s, const QString &why, const QByteArray &farewell)
 {
-    if (s->state == ClientSession::State::Closing)
+    if (s->state == ServerSession::State::Closing)
         return;
-    const bool wasOnline = s->state == ClientSession::State::Online;
-    s->state = ClientSession::State::Closing;
+    const bool wasOnline = s->state == ServerSession::State::Online;
+    s->state = ServerSession::State::Closing;
     s->loginTimer->stop();
     m_sessions.remove(s);
     if (wasOnline) {
@@ -376,7 +376,7 @@ void YchtServer::endSession(ClientSession *s, const QString &why, const QByteArr
     });
 }
 
-void YchtServer::handleChatLogin(ClientSession *s, const QByteArray &payload)
+void YchtServer::handleChatLogin(ServerSession *s, const QByteArray &payload)
 {
     const qsizetype separator = payload.indexOf('\x01');
     const QByteArray user = separator < 0 ? payload : payload.left(separator);
@@ -402,12 +402,12 @@ void YchtServer::handleChatLogin(ClientSession *s, const QByteArray &payload)
         return;
     }
     if (earlier) {
-        endSession(static_cast<ClientSession *>(earlier), QStringLiteral("logged in again"),
+        endSession(static_cast<ServerSession *>(earlier), QStringLiteral("logged in again"),
             buildPacket(TypeLogout, QStringList { ReplacedText }));
     }
     s->m_name = name;
     s->m_key = key;
-    s->state = ClientSession::State::Online;
+    s->state = ServerSession::State::Online;
     s->loginTimer->stop();
     m_users.insert(key, s);
     log(QStringLiteral("login of %1 from %2").arg(name, s->peer));

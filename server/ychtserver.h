@@ -10,7 +10,7 @@
 #include <QSet>
 
 class QTcpServer;
-class ClientSession;
+class ServerSession;
 class LoginConnection;
 struct ChatRoom;
 
@@ -81,11 +81,11 @@ private:
     void onChatConnection();
     void readLoginRequest(LoginConnection *c);
     void closeLogin(LoginConnection *c, const QByteArray &reply, const QString &why);
-    void readSession(ClientSession *s);
-    bool admit(ClientSession *s);
-    void endSession(ClientSession *s, const QString &why, const QByteArray &farewell);
+    void readSession(ServerSession *s);
+    bool admit(ServerSession *s);
+    void endSession(ServerSession *s, const QString &why, const QByteArray &farewell);
 
-    void handleChatLogin(ClientSession *s, const QByteArray &payload);
+    void handleChatLogin(ServerSession *s, const QByteArray &payload);
     void handlePacket(ChatMember *m, quint8 type, const QByteArray &payload);
     void handleRoomText(ChatMember *m, quint8 type, const QByteArray &payload);
     void handleCommand(ChatMember *m, const QByteArray &payload);
@@ -107,6 +107,6 @@ private:
     QHash<QString, QString> m_topics;
     QHash<QString, ChatMember *> m_users;
     QHash<QString, ChatRoom *> m_rooms;
-    QSet<ClientSession *> m_sessions;
+    QSet<ServerSession *> m_sessions;
     QSet<LoginConnection *> m_logins;
 };

@@ -2,7 +2,7 @@
 // joins with 100 users, private messages and room messages, arriving in socket-sized reads.
 #include "chat/wsock.h"
 #include "chat/ychtcodec.h"
-#include "tests/chat/wsocktestaccess.h"
+#include "tests/support/wsocktestaccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Arbitrary arrivals, cut at arbitrary points, through the session's cutting and dispatch.
 #include "chat/wsock.h"
 #include "chat/ychtcodec.h"
-#include "tests/chat/wsocktestaccess.h"
+#include "tests/support/wsocktestaccess.h"
 
 #include <QCoreApplication>
 

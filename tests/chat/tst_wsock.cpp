@@ -1,8 +1,8 @@
 #include "chat/wsock.h"
 #include "chat/wsockeventlog.h"
 #include "chat/ychtcodec.h"
-#include "scriptedpeer.h"
-#include "wsocktestaccess.h"
+#include "tests/support/scriptedpeer.h"
+#include "tests/support/wsocktestaccess.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>

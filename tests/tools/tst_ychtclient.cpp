@@ -1,5 +1,5 @@
 #include "chat/ychtcodec.h"
-#include "scriptedpeer.h"
+#include "tests/support/scriptedpeer.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "clientsession.h"
+#include "clientconsole.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,6 +33,6 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString password = qEnvironmentVariable("YCHT_PASSWORD");
-    ClientSession session(parser.value(login), parser.value(chat), parser.value(user), password);
+    ClientConsole console(parser.value(login), parser.value(chat), parser.value(user), password);
     return app.exec();
 }

@@ -8,11 +8,11 @@
 class QSocketNotifier;
 
 // Reads commands from standard input and prints every event of the connection.
-class ClientSession : public QObject
+class ClientConsole : public QObject
 {
     Q_OBJECT
 public:
-    ClientSession(const QString &loginServer, const QString &chatServer, const QString &user,
+    ClientConsole(const QString &loginServer, const QString &chatServer, const QString &user,
         const QString &password, QObject *parent = nullptr);
 
 private:

@@ -1,4 +1,4 @@
-#include "clientsession.h"
+#include "clientconsole.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -21,27 +21,27 @@ std::pair<QString, QString> firstWord(const QString &text)
 
 } // namespace
 
-ClientSession::ClientSession(const QString &loginServer, const QString &chatServer,
+ClientConsole::ClientConsole(const QString &loginServer, const QString &chatServer,
     const QString &user, const QString &password, QObject *parent)
     : QObject(parent)
-    , m_log(&m_sock, &ClientSession::print)
+    , m_log(&m_sock, &ClientConsole::print)
     , m_input(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this))
 {
     m_sock.setServer_Login(loginServer);
     m_sock.setServer_Chat(chatServer);
     m_sock.setLogin_Username(user);
     m_sock.setLogin_Password(password);
-    connect(m_input, &QSocketNotifier::activated, this, &ClientSession::readInput);
+    connect(m_input, &QSocketNotifier::activated, this, &ClientConsole::readInput);
 }
 
-void ClientSession::print(const QString &line)
+void ClientConsole::print(const QString &line)
 {
     const QByteArray out = line.toUtf8() + '\n';
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
 }
 
-void ClientSession::readInput()
+void ClientConsole::readInput()
 {
     char buffer[4096];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -67,7 +67,7 @@ void ClientSession::readInput()
     }
 }
 
-void ClientSession::runCommand(const QString &line)
+void ClientConsole::runCommand(const QString &line)
 {
     if (m_quitting)
         return;
@@ -100,7 +100,7 @@ void ClientSession::runCommand(const QString &line)
     }
 }
 
-void ClientSession::quit()
+void ClientConsole::quit()
 {
     if (m_quitting)
         return;
