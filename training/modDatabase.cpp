@@ -2,7 +2,9 @@
 
 #include "core/ansi.h"
 #include "training/clsXMLFileStrParser.h"
+#include "training/loadorder.h"
 #include "training/modXML.h"
+#include "training/searchbuffer.h"
 
 #include <QCollator>
 #include <QDir>
@@ -12,9 +14,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -23,124 +22,11 @@ using modDatabase::TrainingEntry;
 
 const QLatin1String kEntryPath("xml\\entry");
 
-// The case-folded messages of all entries in one byte string, each followed by a 0xFF byte,
-// so that one memmem answers a lookup (a case-insensitive search per entry costs many times
-// more). Each UTF-16 unit becomes one to three bytes as in UTF-8, surrogates included one by
-// one; that code is exact for any text, never yields 0xFF, and no continuation byte can start
-// a match, so the bytes match exactly where the texts do.
-class FoldedMessages
-{
-public:
-    void clear()
-    {
-        m_bytes.clear();
-        m_starts.assign(1, 0);
-    }
-
-    void append(const QString &message) { insert(count(), message); }
-
-    void insert(int index, const QString &message)
-    {
-        const QByteArray segment = encoded(message.toCaseFolded()) + kSeparator;
-        const qsizetype start = m_starts[index];
-        m_bytes.insert(start, segment);
-        m_starts.insert(m_starts.begin() + index, start);
-        shiftFrom(index + 1, segment.size());
-    }
-
-    void remove(int index)
-    {
-        const qsizetype length = m_starts[index + 1] - m_starts[index];
-        m_bytes.remove(m_starts[index], length);
-        m_starts.erase(m_starts.begin() + index);
-        shiftFrom(index, -length);
-    }
-
-    void replace(int index, const QString &message)
-    {
-        const QByteArray segment = encoded(message.toCaseFolded());
-        const qsizetype oldLength = m_starts[index + 1] - m_starts[index] - 1;
-        m_bytes.replace(m_starts[index], oldLength, segment);
-        shiftFrom(index + 1, segment.size() - oldLength);
-    }
-
-    // Index of the first message that contains the folded needle, or -1.
-    int find(const QString &foldedNeedle) const
-    {
-        if (foldedNeedle.isEmpty()) {
-            // The empty text is in every message but the empty ones.
-            for (int i = 0; i < count(); ++i) {
-                if (m_starts[i + 1] - m_starts[i] > 1)
-                    return i;
-            }
-            return -1;
-        }
-        const QByteArray needle = encoded(foldedNeedle);
-        const char *at = search(needle);
-        if (!at)
-            return -1;
-        // The needle holds no separator, so its first match lies in the first message holding it.
-        const qsizetype offset = at - m_bytes.constData();
-        return int(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin())
-            - 1;
-    }
-
-private:
-    static constexpr char kSeparator = char(0xFF);
-
-    static QByteArray encoded(QStringView text)
-    {
-        QByteArray out;
-        out.reserve(text.size());
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 0x80) {
-                out += char(u);
-            } else if (u < 0x800) {
-                out += char(0xC0 | (u >> 6));
-                out += char(0x80 | (u & 0x3F));
-            } else {
-                out += char(0xE0 | (u >> 12));
-                out += char(0x80 | ((u >> 6) & 0x3F));
-                out += char(0x80 | (u & 0x3F));
-            }
-        }
-        return out;
-    }
-
-    const char *search(const QByteArray &needle) const
-    {
-#if defined(Q_OS_WIN)
-        const auto it = std::search(m_bytes.begin(), m_bytes.end(),
-            std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-        return it == m_bytes.end() ? nullptr : &*it;
-#else
-        return static_cast<const char *>(memmem(m_bytes.constData(), size_t(m_bytes.size()),
-            needle.constData(), size_t(needle.size())));
-#endif
-    }
-
-    int count() const
-    {
-        return int(m_starts.size()) - 1;
-    }
-    void shiftFrom(int index, qsizetype delta)
-    {
-        if (delta == 0)
-            return;
-        for (auto it = m_starts.begin() + index; it != m_starts.end(); ++it)
-            *it += delta;
-    }
-
-    QByteArray m_bytes;
-    std::vector<qsizetype> m_starts { 0 };
-};
-
 struct Database
 {
     QVector<TrainingEntry> entries;
     int currentIndex = 0;
-    FoldedMessages folded;
+    SearchBuffer folded;
     QString folder;
 };
 
@@ -250,158 +136,6 @@ TrainingEntry entryFromContent(QStringView content)
             fields[f] = unescapeText(content.mid(start, closing[f] - start));
     }
     return TrainingEntry { fields[0], fields[1], fields[2], fields[3] };
-}
-
-// Where the bisection of FindInsertPosition stops among m sorted entries of which s come
-// before the key and b equal it. It depends on nothing else, which lets the load place every
-// entry without running the bisection over the real table.
-int bisectionResult(int m, int s, int b)
-{
-    int lo = 0;
-    int hi = m - 1;
-    for (;;) {
-        const int half = (hi - lo) / 2;
-        const int mid = lo + half;
-        if (mid < s) {
-            lo = mid + 1;
-            if (lo > hi)
-                return lo;
-        } else if (mid >= s + b) {
-            if (half == 0)
-                return mid;
-            hi = mid;
-        } else {
-            return mid;
-        }
-    }
-}
-
-class Fenwick
-{
-public:
-    explicit Fenwick(int size, bool full = false)
-        : m_tree(size + 1, 0)
-    {
-        if (full) {
-            for (int i = 1; i <= size; ++i)
-                m_tree[i] = i & -i;
-        }
-    }
-    void add(int index, int delta)
-    {
-        for (int i = index + 1; i < int(m_tree.size()); i += i & -i)
-            m_tree[i] += delta;
-    }
-    // Sum over [0, end).
-    int prefix(int end) const
-    {
-        int sum = 0;
-        for (int i = end; i > 0; i -= i & -i)
-            sum += m_tree[i];
-        return sum;
-    }
-    // The index at which the prefix sum first reaches k (k >= 1, counts of 0 or 1).
-    int findKth(int k) const
-    {
-        int pos = 0;
-        int step = 1;
-        while (step * 2 < int(m_tree.size()))
-            step *= 2;
-        for (; step > 0; step /= 2) {
-            if (pos + step < int(m_tree.size()) && m_tree[pos + step] < k) {
-                pos += step;
-                k -= m_tree[pos];
-            }
-        }
-        return pos;
-    }
-
-private:
-    std::vector<int> m_tree;
-};
-
-// The final index of each arrival (in arrival order) that inserting them one by one into an
-// empty table with FindInsertPosition and OpenSlot gives, in O(n log n) instead of O(n^2).
-// That table is sorted at every step, so each bisection depends only on how many entries so
-// far sort before the key and how many equal it; a new entry goes in front of the equal one
-// the bisection met, which fixes its place within its group of equals.
-std::vector<int> bisectionPlaces(const QVector<TrainingEntry> &arrived, const QCollator &collator)
-{
-    const int n = int(arrived.size());
-    std::vector<int> byKey(n);
-    std::iota(byKey.begin(), byKey.end(), 0);
-    std::vector<int> groupStarts; // in byKey, where each group of equal messages begins
-
-    // Sort keys are fast, but in the C locale they keep case apart where compare() ignores it;
-    // every quick sort is checked against compare() and redone with it on any doubt.
-    const auto groupsFollowCompare = [&] {
-        groupStarts.assign(n > 0 ? 1 : 0, 0);
-        for (int k = 1; k < n; ++k) {
-            const int r
-                = collator.compare(arrived[byKey[k - 1]].Message, arrived[byKey[k]].Message);
-            if (r > 0)
-                return false;
-            if (r < 0)
-                groupStarts.push_back(k);
-        }
-        return true;
-    };
-    bool sorted = false;
-    if (collator.locale().language() == QLocale::C) {
-        // What the collator does in the C locale, without its overhead per call.
-        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
-            return QStringView(arrived[a].Message).compare(arrived[b].Message, Qt::CaseInsensitive)
-                < 0;
-        });
-        sorted = groupsFollowCompare();
-    } else {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(n);
-        for (const TrainingEntry &e : arrived)
-            keys.push_back(collator.sortKey(e.Message));
-        std::sort(
-            byKey.begin(), byKey.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-        sorted = groupsFollowCompare();
-    }
-    if (!sorted) {
-        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
-            return collator.compare(arrived[a].Message, arrived[b].Message) < 0;
-        });
-        groupsFollowCompare();
-    }
-
-    const int groups = int(groupStarts.size());
-    std::vector<int> groupOf(n);
-    for (int g = 0; g < groups; ++g) {
-        const int end = g + 1 < groups ? groupStarts[g + 1] : n;
-        for (int k = groupStarts[g]; k < end; ++k)
-            groupOf[byKey[k]] = g;
-    }
-
-    // Replay the arrivals: where within its group each one was put.
-    std::vector<int> offset(n);
-    Fenwick inserted(groups);
-    std::vector<int> groupSize(groups, 0);
-    for (int i = 0; i < n; ++i) {
-        const int g = groupOf[i];
-        const int before = inserted.prefix(g);
-        const int place = i == 0 ? 0 : bisectionResult(i, before, groupSize[g]);
-        offset[i] = place - before;
-        ++groupSize[g];
-        inserted.add(g, 1);
-    }
-
-    // A later arrival put at offset o in its group pushes the earlier ones behind it, so
-    // going backwards each arrival takes the o-th place still free in its group's range.
-    std::vector<int> place(n);
-    Fenwick freeSlots(n, true);
-    for (int i = n - 1; i >= 0; --i) {
-        const int g = groupOf[i];
-        const int k = freeSlots.prefix(groupStarts[g]) + offset[i] + 1;
-        place[i] = freeSlots.findKth(k);
-        freeSlots.add(place[i], -1);
-    }
-    return place;
 }
 
 void setEntryAt(int index, TrainingEntry entry)
@@ -528,7 +262,11 @@ void LoadTrainingTable()
         return;
     arrived.squeeze();
 
-    std::vector<int> place = bisectionPlaces(arrived, messageCollator());
+    QStringList messages;
+    messages.reserve(arrived.size());
+    for (const TrainingEntry &e : std::as_const(arrived))
+        messages.append(e.Message);
+    std::vector<int> place = LoadOrder::places(messages, messageCollator());
     d.currentIndex = place.back();
     // Put each arrival in its place by following the cycles of the permutation.
     for (int i = 0; i < int(place.size()); ++i) {

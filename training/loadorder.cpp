@@ -1,0 +1,161 @@
+#include "training/loadorder.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Where the bisection of FindInsertPosition stops among m sorted entries of which s come
+// before the key and b equal it. It depends on nothing else, which lets the load place every
+// entry without running the bisection over the real table.
+int bisectionResult(int m, int s, int b)
+{
+    int lo = 0;
+    int hi = m - 1;
+    for (;;) {
+        const int half = (hi - lo) / 2;
+        const int mid = lo + half;
+        if (mid < s) {
+            lo = mid + 1;
+            if (lo > hi)
+                return lo;
+        } else if (mid >= s + b) {
+            if (half == 0)
+                return mid;
+            hi = mid;
+        } else {
+            return mid;
+        }
+    }
+}
+
+class Fenwick
+{
+public:
+    explicit Fenwick(int size, bool full = false)
+        : m_tree(size + 1, 0)
+    {
+        if (full) {
+            for (int i = 1; i <= size; ++i)
+                m_tree[i] = i & -i;
+        }
+    }
+    void add(int index, int delta)
+    {
+        for (int i = index + 1; i < int(m_tree.size()); i += i & -i)
+            m_tree[i] += delta;
+    }
+    // Sum over [0, end).
+    int prefix(int end) const
+    {
+        int sum = 0;
+        for (int i = end; i > 0; i -= i & -i)
+            sum += m_tree[i];
+        return sum;
+    }
+    // The index at which the prefix sum first reaches k (k >= 1, counts of 0 or 1).
+    int findKth(int k) const
+    {
+        int pos = 0;
+        int step = 1;
+        while (step * 2 < int(m_tree.size()))
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (pos + step < int(m_tree.size()) && m_tree[pos + step] < k) {
+                pos += step;
+                k -= m_tree[pos];
+            }
+        }
+        return pos;
+    }
+
+private:
+    std::vector<int> m_tree;
+};
+
+} // namespace
+
+namespace LoadOrder {
+
+// That table is sorted at every step, so each bisection depends only on how many entries so
+// far sort before the key and how many equal it; a new entry goes in front of the equal one
+// the bisection met, which fixes its place within its group of equals.
+std::vector<int> places(const QStringList &messages, const QCollator &collator)
+{
+    const int n = int(messages.size());
+    std::vector<int> byKey(n);
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::vector<int> groupStarts; // in byKey, where each group of equal messages begins
+
+    // Sort keys are fast, but in the C locale they keep case apart where compare() ignores it;
+    // every quick sort is checked against compare() and redone with it on any doubt.
+    const auto groupsFollowCompare = [&] {
+        groupStarts.assign(n > 0 ? 1 : 0, 0);
+        for (int k = 1; k < n; ++k) {
+            const int r = collator.compare(messages[byKey[k - 1]], messages[byKey[k]]);
+            if (r > 0)
+                return false;
+            if (r < 0)
+                groupStarts.push_back(k);
+        }
+        return true;
+    };
+    bool sorted = false;
+    if (collator.locale().language() == QLocale::C) {
+        // What the collator does in the C locale, without its overhead per call.
+        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+            return QStringView(messages[a]).compare(messages[b], Qt::CaseInsensitive) < 0;
+        });
+        sorted = groupsFollowCompare();
+    } else {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(n);
+        for (const QString &message : messages)
+            keys.push_back(collator.sortKey(message));
+        std::sort(
+            byKey.begin(), byKey.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+        sorted = groupsFollowCompare();
+    }
+    if (!sorted) {
+        std::sort(byKey.begin(), byKey.end(),
+            [&](int a, int b) { return collator.compare(messages[a], messages[b]) < 0; });
+        groupsFollowCompare();
+    }
+
+    const int groups = int(groupStarts.size());
+    std::vector<int> groupOf(n);
+    for (int g = 0; g < groups; ++g) {
+        const int end = g + 1 < groups ? groupStarts[g + 1] : n;
+        for (int k = groupStarts[g]; k < end; ++k)
+            groupOf[byKey[k]] = g;
+    }
+
+    // Replay the arrivals: where within its group each one was put.
+    std::vector<int> offset(n);
+    Fenwick inserted(groups);
+    std::vector<int> groupSize(groups, 0);
+    for (int i = 0; i < n; ++i) {
+        const int g = groupOf[i];
+        const int before = inserted.prefix(g);
+        const int place = i == 0 ? 0 : bisectionResult(i, before, groupSize[g]);
+        offset[i] = place - before;
+        ++groupSize[g];
+        inserted.add(g, 1);
+    }
+
+    // A later arrival put at offset o in its group pushes the earlier ones behind it, so
+    // going backwards each arrival takes the o-th place still free in its group's range.
+    std::vector<int> place(n);
+    Fenwick freeSlots(n, true);
+    for (int i = n - 1; i >= 0; --i) {
+        const int g = groupOf[i];
+        const int k = freeSlots.prefix(groupStarts[g]) + offset[i] + 1;
+        place[i] = freeSlots.findKth(k);
+        freeSlots.add(place[i], -1);
+    }
+    return place;
+}
+
+} // namespace LoadOrder
