@@ -1,34 +1,19 @@
 #include "chat/wsock.h"
 
-#include "chat/ychtlogin.h"
 #include "core/ansi.h"
+#include "ycht/ychtlogin.h"
 
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
+using namespace Ycht;
 
-constexpr quint8 TypeLogin = 1;
-constexpr quint8 TypeLogout = 2;
-constexpr quint8 TypeJoin = 17;
-constexpr quint8 TypeLeave = 18;
-constexpr quint8 TypeInvite = 23;
-constexpr quint8 TypeMessage = 65;
-constexpr quint8 TypeEmote = 67;
-constexpr quint8 TypePrivateMessage = 69;
-constexpr quint8 TypeAway = 70;
-constexpr quint8 TypePing = 98;
-constexpr quint8 TypeServerLogout = 101;
-constexpr quint8 TypeFriendStatus = 104;
-constexpr quint8 TypeEmail = 105;
-constexpr quint8 TypeCommand = 113;
+namespace {
 
 constexpr qsizetype LoginReplyLimit = 64 * 1024;
 constexpr int DefaultReassemblyMs = 1000;
 constexpr int DefaultLoginReplyMs = 5000;
-
-const QLatin1String InvitedText("has been invited to join this room");
 
 QString text(const QByteArray &bytes)
 {
@@ -45,10 +30,6 @@ bool headersComplete(const QByteArray &reply)
 const QString WSock::BuiltInLoginHost = QStringLiteral("localhost");
 const QString WSock::BuiltInChatHost = QStringLiteral("localhost");
 const QString WSock::NotConnectedText = QStringLiteral("Winsock control not connected.");
-const QString WSock::LoginFailedText = QStringLiteral(
-    "Invalid cookie returned by server.\r\n\r\nPossibly Invalid Username/Password Combination.");
-const QString WSock::RoomFullText = QStringLiteral("That room is full.  Try a similar room?");
-const QString WSock::DangerText = QStringLiteral("*** Danger Will Robinson!!!");
 
 WSock::WSock(QObject *parent)
     : QObject(parent)
@@ -341,26 +322,24 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
 
 void WSock::dispatchJoin(const QByteArray &payload, const QList<QByteArray> &f)
 {
-    if (text(f[0]) == RoomFullText) {
-        Q_EMIT Error(text(f[0]));
+    if (text(f[JoinRoomField]) == RoomFullText) {
+        Q_EMIT Error(text(f[JoinRoomField]));
         return;
     }
     QPointer<WSock> self(this);
     if (payload.contains(Ansi::toBytes(m_username))) {
-        m_joinedRoom = text(f[0]);
-        if (f.size() < 2)
+        m_joinedRoom = text(f[JoinRoomField]);
+        if (f.size() <= JoinTopicField)
             return;
-        Q_EMIT RoomJoined(m_joinedRoom, text(f[1]));
+        Q_EMIT RoomJoined(m_joinedRoom, text(f[JoinTopicField]));
         if (!self)
             return;
     }
-    if (f.size() < 5)
+    if (f.size() <= JoinUserListField)
         return;
-    const QList<QByteArray> pieces = f[4].split('\x02');
-    for (qsizetype i = 0; i < pieces.size(); i += 5) {
-        if (pieces[i].size() <= 1)
+    for (QByteArray user : userListNames(f[JoinUserListField])) {
+        if (user.size() <= 1)
             continue;
-        QByteArray user = pieces[i];
         user.replace(QByteArrayView(" \x01", 2), QByteArrayView());
         Q_EMIT UserEntered(text(user));
         if (!self)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "chat/ychtcodec.h"
+#include "ycht/ychtcodec.h"
+#include "ycht/ychtprotocol.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,9 +23,10 @@ public:
     static const QString BuiltInLoginHost;
     static const QString BuiltInChatHost;
     static const QString NotConnectedText;
-    static const QString LoginFailedText;
-    static const QString RoomFullText;
-    static const QString DangerText;
+    // The protocol's texts (ychtprotocol.h), under the names the control's users know.
+    static inline const QString &LoginFailedText = Ycht::LoginFailedText;
+    static inline const QString &RoomFullText = Ycht::RoomFullText;
+    static inline const QString &DangerText = Ycht::DangerText;
 
     explicit WSock(QObject *parent = nullptr);
     ~WSock() override;

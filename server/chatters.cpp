@@ -9,6 +9,7 @@
 #include <QTimer>
 
 using namespace ServerWire;
+using namespace Ycht;
 
 namespace {
 
@@ -37,9 +38,8 @@ const char *const BaseNames[] = {
 QStringList userNames(const QByteArray &list)
 {
     QStringList names;
-    const QList<QByteArray> pieces = list.split('\x02');
-    for (qsizetype i = 0; i < pieces.size(); i += 5)
-        names.append(Ansi::toText(pieces[i]));
+    for (const QByteArray &name : userListNames(list))
+        names.append(Ansi::toText(name));
     return names;
 }
 
@@ -64,19 +64,20 @@ public:
 protected:
     void deliver(const QByteArray &packet) override
     {
-        const auto type = static_cast<quint8>(packet.at(11));
+        const auto type = static_cast<quint8>(packet.at(TypeOffset));
         if (type != TypeJoin && type != TypePrivateMessage)
             return;
-        const QList<QByteArray> f = Ycht::SplitFields(packet.mid(Ycht::HeaderSize));
-        if (type == TypeJoin && f.size() > 4) {
-            const QStringList names = userNames(f[4]);
+        const QList<QByteArray> f = SplitFields(packet.mid(HeaderSize));
+        if (type == TypeJoin && f.size() > JoinUserListField) {
+            const QStringList names = userNames(f[JoinUserListField]);
             // The full list of one's own join names oneself; a newcomer comes alone.
             if (names.contains(name()))
                 return;
             for (const QString &newcomer : names) {
                 if (!m_owner->isChatter(newcomer))
                     later(newcomer,
-                        QStringLiteral("Hi %1, welcome to %2!").arg(newcomer, Ansi::toText(f[0])));
+                        QStringLiteral("Hi %1, welcome to %2!")
+                            .arg(newcomer, Ansi::toText(f[JoinRoomField])));
             }
         } else if (type == TypePrivateMessage && f.size() > 2) {
             const QString sender = Ansi::toText(f[0]);

@@ -4,18 +4,6 @@
 
 namespace ServerWire {
 
-namespace {
-
-// Age, sex, location and flags, all unknown; single bytes, so that no attribute can contain a
-// user name (the client recognises its own join by its name anywhere in the payload).
-const QByteArray EntryAttributes = QByteArrayLiteral("\x02"
-                                                     "0\x02"
-                                                     "\x02"
-                                                     "\x02"
-                                                     "0");
-
-} // namespace
-
 QByteArray buildPacket(quint8 type, const QList<QByteArray> &fields)
 {
     return Ycht::BuildLongPacket(type, fields.join(Ycht::FieldSeparator));
@@ -28,22 +16,6 @@ QByteArray buildPacket(quint8 type, const QStringList &fields)
     for (const QString &f : fields)
         bytes.append(Ansi::toBytes(f));
     return buildPacket(type, bytes);
-}
-
-QByteArray userEntry(const QString &name)
-{
-    return Ansi::toBytes(name) + EntryAttributes;
-}
-
-QByteArray userList(const QStringList &names)
-{
-    QByteArray list;
-    for (const QString &name : names) {
-        if (!list.isEmpty())
-            list += '\x02';
-        list += userEntry(name);
-    }
-    return list;
 }
 
 bool isValidUserName(const QByteArray &name)

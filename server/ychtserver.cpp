@@ -13,6 +13,7 @@
 #include <optional>
 
 using namespace ServerWire;
+using namespace Ycht;
 
 namespace {
 
@@ -340,7 +341,7 @@ bool YchtServer::admit(ServerSession *s)
         return true;
     if (!s->floodWarned) {
         s->floodWarned = true;
-        s->deliver(buildPacket(TypeNotice, QStringList { DangerText }));
+        s->deliver(buildPacket(TypeAway, QStringList { DangerText }));
     }
     return false;
 }
@@ -593,7 +594,8 @@ ChatMember *YchtServer::findUser(const QByteArray &name) const
 
 void YchtServer::notice(ChatMember *m, const QString &text)
 {
-    m->deliver(buildPacket(TypeNotice, QStringList { text }));
+    // Notices travel as away packets: a client shows their one text as it stands.
+    m->deliver(buildPacket(TypeAway, QStringList { text }));
 }
 
 void YchtServer::tell(ChatMember *m, const QByteArray &args)

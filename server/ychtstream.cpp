@@ -55,7 +55,7 @@ Ycht::Packet YchtStreamReader::takePacket()
     Ycht::Packet p;
     if (!m_complete)
         return p;
-    p.type = static_cast<quint8>(m_buffer.at(11));
+    p.type = static_cast<quint8>(m_buffer.at(Ycht::TypeOffset));
     p.payload = m_buffer.mid(Ycht::HeaderSize);
     m_buffer.clear();
     m_payloadSize = -1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/ychtcodec.h"
+#include "ycht/ychtcodec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

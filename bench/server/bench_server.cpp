@@ -1,8 +1,8 @@
 // Fan-out of the chat server: many raw clients in one room on loopback, a burst of room
 // messages, and the memory each connected client costs. Server and clients share this process
 // and its one thread, so the figures are for both sides together.
-#include "chat/ychtcodec.h"
-#include "chat/ychtlogin.h"
+#include "ycht/ychtcodec.h"
+#include "ycht/ychtlogin.h"
 #include "server/serverwire.h"
 #include "server/ychtserver.h"
 
@@ -18,6 +18,7 @@
 #include <functional>
 
 using namespace ServerWire;
+using namespace Ycht;
 
 namespace {
 

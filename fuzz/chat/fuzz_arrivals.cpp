@@ -1,6 +1,6 @@
 // Arbitrary arrivals, cut at arbitrary points, through the session's cutting and dispatch.
 #include "chat/wsock.h"
-#include "chat/ychtcodec.h"
+#include "ycht/ychtcodec.h"
 #include "tests/support/wsocktestaccess.h"
 
 #include <QCoreApplication>

@@ -43,15 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     server.addLocalMember(&speaker, QStringLiteral("speaker"));
     server.addLocalMember(&listener, QStringLiteral("listener"));
     server.addLocalMember(&other, QStringLiteral("other"));
-    server.submit(&listener, ServerWire::TypeCommand, "join Lounge");
-    server.submit(&speaker, ServerWire::TypeCommand, "join Lounge");
+    server.submit(&listener, Ycht::TypeCommand, "join Lounge");
+    server.submit(&speaker, Ycht::TypeCommand, "join Lounge");
 
     if (in.ConsumeBool()) {
         // Commands built from the words the server knows, so that every handler is reached.
         static const char *const Prefixes[] = { "join ", "tell ", "invite ", "goto ", "Lounge\x01",
             "join Lounge", "tell listener ", "goto listener", "" };
-        static const quint8 Types[] = { ServerWire::TypeCommand, ServerWire::TypeMessage,
-            ServerWire::TypeEmote, ServerWire::TypeLogin, ServerWire::TypePing };
+        static const quint8 Types[] = { Ycht::TypeCommand, Ycht::TypeMessage,
+            Ycht::TypeEmote, Ycht::TypeLogin, Ycht::TypePing };
         while (in.remaining_bytes() > 0) {
             const quint8 type
                 = in.ConsumeBool() ? in.PickValueInArray(Types) : in.ConsumeIntegral<quint8>();

@@ -1,6 +1,6 @@
 #include "chat/wsock.h"
 #include "chat/wsockeventlog.h"
-#include "chat/ychtcodec.h"
+#include "ycht/ychtcodec.h"
 #include "tests/support/scriptedpeer.h"
 #include "tests/support/wsocktestaccess.h"
 

@@ -1,4 +1,4 @@
-#include "chat/ychtlogin.h"
+#include "ycht/ychtlogin.h"
 #include "server/httplogin.h"
 
 #include <QTest>

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace ServerWire;
+using namespace Ycht;
 
 class tst_ServerWire : public QObject
 {
@@ -24,19 +25,6 @@ private Q_SLOTS:
         const QByteArray p = buildPacket(TypeJoin, QList<QByteArray> { QByteArray(70000, 'x') });
         QCOMPARE(p.size(), Ycht::HeaderSize + 70000);
         QCOMPARE(Ycht::AnnouncedLength(p), 70000u);
-    }
-
-    void userListIsFivePiecesPerEntry()
-    {
-        const QByteArray list = userList({ QStringLiteral("alice"), QStringLiteral("bobby") });
-        const QList<QByteArray> pieces = list.split('\x02');
-        QCOMPARE(pieces.size(), 10);
-        QCOMPARE(pieces[0], QByteArray("alice"));
-        QCOMPARE(pieces[5], QByteArray("bobby"));
-        // No attribute is long enough to hold a user name.
-        for (int i : { 1, 2, 3, 4, 6, 7, 8, 9 })
-            QVERIFY(pieces[i].size() <= 1);
-        QCOMPARE(userEntry(QStringLiteral("alice")).split('\x02').size(), 5);
     }
 
     void roomNames_data()

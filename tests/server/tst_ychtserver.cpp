@@ -5,6 +5,7 @@
 #include <QTimer>
 
 using namespace ServerWire;
+using namespace Ycht;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "chat/ychtcodec.h"
+#include "ycht/ychtcodec.h"
+#include "ycht/ychtprotocol.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -89,8 +90,9 @@ private:
             connect(s, &QTcpSocket::readyRead, this, [this, s, assembler] {
                 for (const Ycht::Packet &p : assembler->feed(s->readAll())) {
                     packets.append(p);
-                    if (p.type == 1 && acceptLogin)
-                        s->write(Ycht::BuildPacket(1, p.payload.left(p.payload.indexOf('\x01'))));
+                    if (p.type == Ycht::TypeLogin && acceptLogin)
+                        s->write(Ycht::BuildPacket(
+                            Ycht::TypeLogin, p.payload.left(p.payload.indexOf('\x01'))));
                     Q_EMIT packetSeen(p.type);
                 }
             });

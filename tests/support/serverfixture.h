@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chat/wsock.h"
-#include "chat/ychtcodec.h"
-#include "chat/ychtlogin.h"
+#include "ycht/ychtcodec.h"
+#include "ycht/ychtlogin.h"
 #include "core/ansi.h"
 #include "server/serverwire.h"
 #include "server/ychtserver.h"
@@ -137,7 +137,7 @@ inline std::unique_ptr<RawClient> rawLoggedIn(const YchtServer &server, const QB
     if (!raw->waitConnected())
         return nullptr;
     raw->socket.write(Ycht::BuildLoginPacket(user, cookies));
-    if (!raw->waitPackets(1) || raw->packets.constFirst().type != ServerWire::TypeLogin)
+    if (!raw->waitPackets(1) || raw->packets.constFirst().type != Ycht::TypeLogin)
         return nullptr;
     raw->packets.clear();
     return raw;

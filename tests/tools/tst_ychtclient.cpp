@@ -1,4 +1,4 @@
-#include "chat/ychtcodec.h"
+#include "ycht/ychtcodec.h"
 #include "tests/support/scriptedpeer.h"
 
 #include <QProcess>

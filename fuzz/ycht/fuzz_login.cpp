@@ -1,5 +1,5 @@
 // The login reply's cookie extraction, and the request built from arbitrary names and passwords.
-#include "chat/ychtlogin.h"
+#include "ycht/ychtlogin.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,6 +1,7 @@
-#include "chat/ychtlogin.h"
+#include "ycht/ychtlogin.h"
 
-#include "chat/ychtcodec.h"
+#include "ycht/ychtcodec.h"
+#include "ycht/ychtprotocol.h"
 
 namespace Ycht {
 
@@ -100,7 +101,7 @@ QByteArray ExtractCookies(const QByteArray &reply)
 
 QByteArray BuildLoginPacket(const QByteArray &user, const QByteArray &cookies)
 {
-    return BuildPacket(1, user + '\x01' + cookies);
+    return BuildPacket(TypeLogin, user + '\x01' + cookies);
 }
 
 } // namespace Ycht

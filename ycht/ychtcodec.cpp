@@ -1,4 +1,4 @@
-#include "chat/ychtcodec.h"
+#include "ycht/ychtcodec.h"
 
 #include <algorithm>
 
@@ -6,7 +6,6 @@ namespace Ycht {
 
 namespace {
 
-constexpr int TypeOffset = 11;
 constexpr qsizetype MarkerSize = 6;
 
 // A piece starting at a marker, cut as the marker rule says.

@@ -8,6 +8,8 @@
 namespace Ycht {
 
 inline constexpr int HeaderSize = 16;
+// The type's one byte that is read and written: the last of the 32-bit type field.
+inline constexpr int TypeOffset = 11;
 inline constexpr int MaxOutgoingPayload = 512;
 inline const QByteArray PacketMarker = QByteArrayLiteral("YCHT\x00\x00");
 inline const QByteArray FieldSeparator = QByteArrayLiteral("\xC0\x80");

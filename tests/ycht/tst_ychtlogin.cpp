@@ -1,5 +1,5 @@
-#include "chat/ychtcodec.h"
-#include "chat/ychtlogin.h"
+#include "ycht/ychtcodec.h"
+#include "ycht/ychtlogin.h"
 
 #include <QTest>
 
