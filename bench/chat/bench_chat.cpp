@@ -1,8 +1,8 @@
 // Packets per second through the session's cutting and dispatch, for a realistic mix:
 // joins with 100 users, private messages and room messages, arriving in socket-sized reads.
 #include "chat/wsock.h"
-#include "ycht/ychtcodec.h"
 #include "tests/support/wsocktestaccess.h"
+#include "ycht/ychtcodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

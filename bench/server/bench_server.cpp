@@ -1,10 +1,10 @@
 // Fan-out of the chat server: many raw clients in one room on loopback, a burst of room
 // messages, and the memory each connected client costs. Server and clients share this process
 // and its one thread, so the figures are for both sides together.
-#include "ycht/ychtcodec.h"
-#include "ycht/ychtlogin.h"
 #include "server/serverwire.h"
 #include "server/ychtserver.h"
+#include "ycht/ychtcodec.h"
+#include "ycht/ychtlogin.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Arbitrary arrivals, cut at arbitrary points, through the session's cutting and dispatch.
 #include "chat/wsock.h"
-#include "ycht/ychtcodec.h"
 #include "tests/support/wsocktestaccess.h"
+#include "ycht/ychtcodec.h"
 
 #include <QCoreApplication>
 

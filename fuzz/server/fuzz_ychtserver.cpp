@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Commands built from the words the server knows, so that every handler is reached.
         static const char *const Prefixes[] = { "join ", "tell ", "invite ", "goto ", "Lounge\x01",
             "join Lounge", "tell listener ", "goto listener", "" };
-        static const quint8 Types[] = { Ycht::TypeCommand, Ycht::TypeMessage,
-            Ycht::TypeEmote, Ycht::TypeLogin, Ycht::TypePing };
+        static const quint8 Types[] = { Ycht::TypeCommand, Ycht::TypeMessage, Ycht::TypeEmote,
+            Ycht::TypeLogin, Ycht::TypePing };
         while (in.remaining_bytes() > 0) {
             const quint8 type
                 = in.ConsumeBool() ? in.PickValueInArray(Types) : in.ConsumeIntegral<quint8>();

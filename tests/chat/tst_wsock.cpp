@@ -1,8 +1,8 @@
 #include "chat/wsock.h"
 #include "chat/wsockeventlog.h"
-#include "ycht/ychtcodec.h"
 #include "tests/support/scriptedpeer.h"
 #include "tests/support/wsocktestaccess.h"
+#include "ycht/ychtcodec.h"
 
 #include <QEventLoop>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "ycht/ychtlogin.h"
 #include "server/httplogin.h"
+#include "ycht/ychtlogin.h"
 
 #include <QTest>
 

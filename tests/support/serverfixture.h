@@ -1,11 +1,11 @@
 #pragma once
 
 #include "chat/wsock.h"
-#include "ycht/ychtcodec.h"
-#include "ycht/ychtlogin.h"
 #include "core/ansi.h"
 #include "server/serverwire.h"
 #include "server/ychtserver.h"
+#include "ycht/ychtcodec.h"
+#include "ycht/ychtlogin.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>

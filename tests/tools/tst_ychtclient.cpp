@@ -1,5 +1,5 @@
-#include "ycht/ychtcodec.h"
 #include "tests/support/scriptedpeer.h"
+#include "ycht/ychtcodec.h"
 
 #include <QProcess>
 #include <QSignalSpy>
