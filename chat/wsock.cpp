@@ -281,7 +281,7 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
         Q_EMIT Connected(false);
         break;
     case TypeJoin:
-        dispatchJoin(payload, f);
+        dispatchJoin(f);
         break;
     case TypeLeave:
         if (n > 1)
@@ -320,28 +320,36 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
     }
 }
 
-void WSock::dispatchJoin(const QByteArray &payload, const QList<QByteArray> &f)
+void WSock::dispatchJoin(const QList<QByteArray> &f)
 {
     if (text(f[JoinRoomField]) == RoomFullText) {
         Q_EMIT Error(text(f[JoinRoomField]));
         return;
     }
+    if (f.size() <= JoinUserListField)
+        return;
+    // The own join is the one whose user list names the login user: a whole entry, in any
+    // letter case. A name that merely holds it, or a room name, does not count.
+    QStringList entered;
+    bool own = false;
+    for (QByteArray entry : userListNames(f[JoinUserListField])) {
+        const bool reported = entry.size() > 1;
+        entry.replace(QByteArrayView(" \x01", 2), QByteArrayView());
+        const QString user = text(entry);
+        if (!m_username.isEmpty() && user.compare(m_username, Qt::CaseInsensitive) == 0)
+            own = true;
+        if (reported)
+            entered.append(user);
+    }
     QPointer<WSock> self(this);
-    if (payload.contains(Ansi::toBytes(m_username))) {
+    if (own) {
         m_joinedRoom = text(f[JoinRoomField]);
-        if (f.size() <= JoinTopicField)
-            return;
         Q_EMIT RoomJoined(m_joinedRoom, text(f[JoinTopicField]));
         if (!self)
             return;
     }
-    if (f.size() <= JoinUserListField)
-        return;
-    for (QByteArray user : userListNames(f[JoinUserListField])) {
-        if (user.size() <= 1)
-            continue;
-        user.replace(QByteArrayView(" \x01", 2), QByteArrayView());
-        Q_EMIT UserEntered(text(user));
+    for (const QString &user : std::as_const(entered)) {
+        Q_EMIT UserEntered(user);
         if (!self)
             return;
     }

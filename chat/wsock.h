@@ -90,7 +90,7 @@ private:
     void SplitArrival(const QByteArray &arrival);
     void dispatchAll(const QList<Ycht::Packet> &packets);
     void DispatchPacket(const QByteArray &payload, quint8 type);
-    void dispatchJoin(const QByteArray &payload, const QList<QByteArray> &fields);
+    void dispatchJoin(const QList<QByteArray> &fields);
     void dispatchFriendStatus(const QList<QByteArray> &fields);
 
     QTcpSocket *m_socket;

@@ -6,8 +6,8 @@ namespace Ycht {
 
 namespace {
 
-// Age, sex, location and flags, all unknown; single bytes, so that no attribute can contain a
-// user name (the client recognises its own join by its name anywhere in the payload).
+// Age, sex, location and flags, all unknown; single bytes, which a client never reports as a
+// user.
 const QByteArray EntryAttributes = QByteArrayLiteral("\x02"
                                                      "0\x02"
                                                      "\x02"

@@ -91,7 +91,9 @@ private:
         for (const Ycht::Packet &p : m_assembler.feed(data)) {
             if (p.type == TypeLogin) {
                 m_socket.write(Ycht::BuildPacket(TypeCommand, "join " + Room));
-            } else if (p.type == TypeJoin && !m_joined && p.payload.contains(m_user)) {
+            } else if (p.type == TypeJoin && !m_joined
+                && userListNames(SplitFields(p.payload).value(JoinUserListField))
+                       .contains(m_user)) {
                 m_joined = true;
                 m_onJoined();
             } else if (p.type == TypeMessage && ++m_heard == m_expected) {

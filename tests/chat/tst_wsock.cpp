@@ -118,16 +118,59 @@ private Q_SLOTS:
                                                      "c\x02"
                                                      "d" })
                                               << QStringList { "UserEntered\tdave" } << "";
-        QTest::newRow("17 name matched anywhere, case-sensitive")
+        QTest::newRow("17 own name in another letter case is still own")
             << "Dave" << 17 << fields({ "Lobby", "t", "", "", "dave" })
-            << QStringList { "UserEntered\tdave" } << "";
+            << QStringList { "RoomJoined\tLobby\tt", "UserEntered\tdave" } << "Lobby";
+        QTest::newRow("17 own name inside another user's name")
+            << "al" << 17
+            << fields({ "India:1", "", "", "",
+                   "xalx\x02"
+                   "a\x02"
+                   "b\x02"
+                   "c\x02"
+                   "d" })
+            << QStringList { "UserEntered\txalx" } << "";
+        QTest::newRow("17 own name inside the room name")
+            << "al" << 17 << fields({ "Hall of fame", "al is here", "", "", "bob" })
+            << QStringList { "UserEntered\tbob" } << "";
+        QTest::newRow("17 own name in an attribute") << "al" << 17
+                                                     << fields({ "Lobby", "", "", "",
+                                                            "bob\x02"
+                                                            "al\x02"
+                                                            "al\x02"
+                                                            "al\x02"
+                                                            "al" })
+                                                     << QStringList { "UserEntered\tbob" } << "";
+        QTest::newRow("17 real own join among many users")
+            << "natterly" << 17
+            << fields({ "India:1", "Welcome", "", "",
+                   "amy\x02"
+                   "a\x02"
+                   "b\x02"
+                   "c\x02"
+                   "d\x02"
+                   "ben\x02"
+                   "a\x02"
+                   "b\x02"
+                   "c\x02"
+                   "d\x02"
+                   "natterly \x01\x02"
+                   "a\x02"
+                   "b\x02"
+                   "c\x02"
+                   "d\x02"
+                   "natterly_2" })
+            << QStringList { "RoomJoined\tIndia:1\tWelcome", "UserEntered\tamy", "UserEntered\tben",
+                   "UserEntered\tnatterly", "UserEntered\tnatterly_2" }
+            << "India:1";
         QTest::newRow("17 room full despite own name")
             << "me" << 17 << fields({ "That room is full.  Try a similar room?", "me" })
             << QStringList { "Error\tThat room is full.  Try a similar room?" } << "";
-        QTest::newRow("17 own join without topic sets the room only")
-            << "me" << 17 << QByteArray("meeting") << QStringList() << "meeting";
-        QTest::newRow("17 empty name is in every payload")
-            << "" << 17 << fields({ "R", "T" }) << QStringList { "RoomJoined\tR\tT" } << "R";
+        QTest::newRow("17 without a user list is no own join")
+            << "me" << 17 << QByteArray("meeting") << QStringList() << "";
+        QTest::newRow("17 empty name owns no join")
+            << "" << 17 << fields({ "R", "T", "", "", "bob" }) << QStringList { "UserEntered\tbob" }
+            << "";
         QTest::newRow("18 left") << "me" << 18 << fields({ "India:1", "bob" })
                                  << QStringList { "UserLeft\tbob" } << "";
         QTest::newRow("18 missing field")

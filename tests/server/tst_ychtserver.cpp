@@ -160,6 +160,25 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("alice"), QStringLiteral("bobby") }));
     }
 
+    void aNameHoldingOursIsNotOurJoin()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        auto al = loggedIn(*server, QStringLiteral("al"));
+        auto malice = loggedIn(*server, QStringLiteral("Malice"));
+        QVERIFY(al && malice);
+        QVERIFY(joined(al.get(), QStringLiteral("Hall")));
+
+        QSignalSpy alJoined(al.get(), &WSock::RoomJoined);
+        QSignalSpy alEntered(al.get(), &WSock::UserEntered);
+        QVERIFY(joined(malice.get(), QStringLiteral("Hall")));
+        QVERIFY(alEntered.wait(10000));
+        QCOMPARE(firstArguments(alEntered), QStringList { QStringLiteral("Malice") });
+        QVERIFY(roundTrip(al.get(), QStringLiteral("al")));
+        QCOMPARE(alJoined.size(), 0);
+        QCOMPARE(al->JoinedRoom(), QStringLiteral("Hall"));
+    }
+
     void roomsAreFoundInAnyLetterCase()
     {
         auto [server, alice, bobby] = twoOnline();
