@@ -15,6 +15,8 @@ namespace {
 
 // A private message storm must not pile up replies without end.
 constexpr int MaxPendingReplies = 32;
+// Beyond this many conversations in mind, a chatter forgets those that have lapsed.
+constexpr qsizetype MaxConversations = 256;
 
 const char *const BaseNames[] = {
     "amy_lee",
@@ -55,11 +57,21 @@ public:
         m_talk.setSingleShot(true);
         connect(&m_talk, &QTimer::timeout, this, [this] {
             say();
-            m_talk.start(m_owner->randomPace());
+            m_talk.start(SimulatedChatters::randomDelay(m_owner->m_settings.paceMs));
+        });
+        m_ask.setSingleShot(true);
+        connect(&m_ask, &QTimer::timeout, this, [this] {
+            ask();
+            m_ask.start(SimulatedChatters::randomDelay(m_owner->m_settings.pmPaceMs));
         });
     }
 
-    void startTalking() { m_talk.start(m_owner->randomPace()); }
+    void startTalking()
+    {
+        m_talk.start(SimulatedChatters::randomDelay(m_owner->m_settings.paceMs));
+        if (m_owner->m_settings.pmPaceMs > 0)
+            m_ask.start(SimulatedChatters::randomDelay(m_owner->m_settings.pmPaceMs));
+    }
 
 protected:
     void deliver(const QByteArray &packet) override
@@ -81,12 +93,22 @@ protected:
             }
         } else if (type == TypePrivateMessage && f.size() > 2) {
             const QString sender = Ansi::toText(f[0]);
-            if (!m_owner->isChatter(sender))
+            if (!m_owner->isChatter(sender)) {
+                heardFrom(sender);
                 later(sender, m_owner->randomPhrase());
+            }
         }
     }
 
 private:
+    // One conversation with one user: the private messages sent to the user in it, and when
+    // the user last sent one (or when it began, while the user has sent none).
+    struct Conversation
+    {
+        int sent = 0;
+        qint64 since = 0;
+    };
+
     void say()
     {
         const QString room = roomName();
@@ -95,23 +117,85 @@ private:
                 Ansi::toBytes(room) + '\x01' + Ansi::toBytes(m_owner->randomPhrase()));
     }
 
+    // A question to a member of the room who may still be sent something.
+    void ask()
+    {
+        const QString room = roomName();
+        if (room.isEmpty() || !m_owner->m_server)
+            return;
+        QStringList candidates;
+        for (const QString &member : m_owner->m_server->roomMembers(room)) {
+            if (!m_owner->isChatter(member) && mayTell(member))
+                candidates.append(member);
+        }
+        if (candidates.isEmpty())
+            return;
+        const QString user
+            = candidates.at(QRandomGenerator::global()->bounded(int(candidates.size())));
+        conversation(user).sent++;
+        tell(user, m_owner->randomQuestion());
+    }
+
+    // The conversation with the user as it stands now: a new one once the last has lapsed.
+    Conversation &conversation(const QString &user)
+    {
+        const qint64 now = m_owner->now();
+        const QString key = nameKey(user);
+        auto it = m_conversations.find(key);
+        if (it == m_conversations.end() || lapsed(*it, now)) {
+            if (m_conversations.size() >= MaxConversations)
+                forgetLapsed(now);
+            it = m_conversations.insert(key, Conversation { 0, now });
+        }
+        return *it;
+    }
+
+    bool lapsed(const Conversation &c, qint64 now) const
+    {
+        return now - c.since >= ChatterSettings::ConversationGapMs;
+    }
+
+    void forgetLapsed(qint64 now)
+    {
+        for (auto it = m_conversations.begin(); it != m_conversations.end();)
+            it = lapsed(*it, now) ? m_conversations.erase(it) : std::next(it);
+    }
+
+    void heardFrom(const QString &user) { conversation(user).since = m_owner->now(); }
+
+    // Whether one more private message to the user fits the conversation.
+    bool mayTell(const QString &user) const
+    {
+        const auto it = m_conversations.constFind(nameKey(user));
+        const int sent = it == m_conversations.cend() || lapsed(*it, m_owner->now()) ? 0 : it->sent;
+        return sent < m_owner->m_settings.maxReplies;
+    }
+
+    void tell(const QString &user, const QString &text)
+    {
+        if (m_owner->m_server)
+            m_owner->m_server->submit(
+                this, TypeCommand, "tell " + Ansi::toBytes(user) + ' ' + Ansi::toBytes(text));
+    }
+
     // Never at once: the server is still handing the packet that prompted this to others.
     void later(const QString &user, const QString &text)
     {
-        if (m_pending >= MaxPendingReplies)
+        if (m_pending >= MaxPendingReplies || !mayTell(user))
             return;
+        conversation(user).sent++;
         ++m_pending;
         QTimer::singleShot(m_owner->m_settings.replyDelayMs, this, [this, user, text] {
             --m_pending;
-            if (m_owner->m_server)
-                m_owner->m_server->submit(
-                    this, TypeCommand, "tell " + Ansi::toBytes(user) + ' ' + Ansi::toBytes(text));
+            tell(user, text);
         });
     }
 
     SimulatedChatters *m_owner;
     QTimer m_talk;
+    QTimer m_ask;
     int m_pending = 0;
+    QHash<QString, Conversation> m_conversations;
 };
 
 SimulatedChatters::SimulatedChatters(
@@ -124,6 +208,15 @@ SimulatedChatters::SimulatedChatters(
         m_settings.phrases = defaultPhrases();
     m_settings.paceMs = std::max(1, m_settings.paceMs);
     m_settings.replyDelayMs = std::max(0, m_settings.replyDelayMs);
+    m_settings.maxReplies = std::max(0, m_settings.maxReplies);
+    m_settings.pmPaceMs = std::max(0, m_settings.pmPaceMs);
+    m_started.start();
+    m_clock = [this] { return m_started.elapsed(); };
+}
+
+void SimulatedChatters::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
 }
 
 SimulatedChatters::~SimulatedChatters()
@@ -185,11 +278,15 @@ QString SimulatedChatters::randomPhrase() const
     return p.at(QRandomGenerator::global()->bounded(int(p.size())));
 }
 
-int SimulatedChatters::randomPace() const
+QString SimulatedChatters::randomQuestion() const
 {
-    // Spread around the pace, so that the chatters do not speak in step.
-    const int pace = m_settings.paceMs;
-    return std::max(1, pace / 2 + int(QRandomGenerator::global()->bounded(pace + 1)));
+    static const QStringList questions = defaultQuestions();
+    return questions.at(QRandomGenerator::global()->bounded(int(questions.size())));
+}
+
+int SimulatedChatters::randomDelay(int meanMs)
+{
+    return std::max(1, meanMs / 2 + int(QRandomGenerator::global()->bounded(meanMs + 1)));
 }
 
 QStringList SimulatedChatters::defaultPhrases()
@@ -207,6 +304,22 @@ QStringList SimulatedChatters::defaultPhrases()
         QStringLiteral("any music suggestions?"),
         QStringLiteral("haha true"),
         QStringLiteral("ok, time for lunch"),
+    };
+}
+
+QStringList SimulatedChatters::defaultQuestions()
+{
+    return {
+        QStringLiteral("hi"),
+        QStringLiteral("hello there"),
+        QStringLiteral("how are you?"),
+        QStringLiteral("where are you from?"),
+        QStringLiteral("what is your name?"),
+        QStringLiteral("what do you do?"),
+        QStringLiteral("do you like music?"),
+        QStringLiteral("are you a bot?"),
+        QStringLiteral("what is the weather like today?"),
+        QStringLiteral("bye"),
     };
 }
 

@@ -2,16 +2,22 @@
 
 #include "server/serversettings.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 class Chatter;
 class YchtServer;
 
 // Simulated users inside the server. Each says a phrase into its room now and then, greets a
-// newcomer with a private message, and answers a private message after a short delay. They
-// neither greet nor answer each other, so they never talk among themselves for ever.
+// newcomer with a private message, answers a private message after a short delay and, when a
+// question pace is set, now and then asks a member of its room something by private message.
+// They neither greet, answer nor ask each other, so they never talk among themselves for ever;
+// and as one chatter sends one user at most maxReplies private messages per conversation, a
+// chatter and a bot that answers every private message fall silent too.
 class SimulatedChatters : public QObject
 {
     Q_OBJECT
@@ -21,12 +27,18 @@ public:
         YchtServer *server, const ChatterSettings &settings, QObject *parent = nullptr);
     ~SimulatedChatters() override;
 
+    // Milliseconds on a steady clock; the default counts from the chatters' creation.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
+
     // Logs the chatters in and sends them into the room; returns how many are online.
     int start();
     QStringList names() const;
     bool isChatter(const QString &user) const;
 
     static QStringList defaultPhrases();
+    // What a chatter asks a member by private message.
+    static QStringList defaultQuestions();
     // One phrase per line, Windows-1252; blank lines are skipped.
     static bool loadPhrases(const QString &path, QStringList *phrases, QString *error);
 
@@ -34,9 +46,14 @@ private:
     friend class Chatter;
 
     QString randomPhrase() const;
-    int randomPace() const;
+    QString randomQuestion() const;
+    // A random time around the mean, so that the chatters do not act in step.
+    static int randomDelay(int meanMs);
+    qint64 now() const { return m_clock(); }
 
     QPointer<YchtServer> m_server;
     ChatterSettings m_settings;
     QList<Chatter *> m_chatters;
+    QElapsedTimer m_started;
+    Clock m_clock;
 };

@@ -37,4 +37,12 @@ struct ChatterSettings
     int paceMs = 15 * 1000;
     // Delay before a greeting or an answer to a private message.
     int replyDelayMs = 1500;
+    // Private messages one chatter sends one user in one conversation: greeting, answers and
+    // questions together. A conversation ends after ConversationGapMs without a private message
+    // from that user; the next one counts from zero.
+    int maxReplies = 3;
+    static constexpr int ConversationGapMs = 2 * 60 * 1000;
+    // Mean time between two questions one chatter puts to a member of its room by private
+    // message; 0 asks none.
+    int pmPaceMs = 0;
 };

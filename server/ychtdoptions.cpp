@@ -81,6 +81,15 @@ void addYchtdOptions(QCommandLineParser *parser)
         { QStringLiteral("reply-ms"),
             QStringLiteral("Milliseconds before a chatter greets or answers (default 1500)."),
             QStringLiteral("ms") },
+        { QStringLiteral("max-replies"),
+            QStringLiteral("Private messages one chatter sends one user per conversation: "
+                           "greeting, answers and questions; a conversation ends after two "
+                           "minutes without a private message from the user (default 3)."),
+            QStringLiteral("n") },
+        { QStringLiteral("pm-pace-ms"),
+            QStringLiteral("Mean milliseconds between two questions one chatter asks a member "
+                           "of its room by private message; 0 asks none (default 0)."),
+            QStringLiteral("ms") },
     });
 }
 
@@ -112,7 +121,11 @@ bool readYchtdOptions(const QCommandLineParser &parser, YchtdOptions *options, Q
         || !readNumber(
             parser, QStringLiteral("pace-ms"), 1, 24 * 3600 * 1000, &chatters.paceMs, error)
         || !readNumber(
-            parser, QStringLiteral("reply-ms"), 0, 3600 * 1000, &chatters.replyDelayMs, error))
+            parser, QStringLiteral("reply-ms"), 0, 3600 * 1000, &chatters.replyDelayMs, error)
+        || !readNumber(
+            parser, QStringLiteral("max-replies"), 0, 1000000, &chatters.maxReplies, error)
+        || !readNumber(
+            parser, QStringLiteral("pm-pace-ms"), 0, 24 * 3600 * 1000, &chatters.pmPaceMs, error))
         return false;
     server.tokenLifetimeMs = tokenSeconds * 1000;
 

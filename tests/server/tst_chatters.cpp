@@ -19,6 +19,27 @@ ChatterSettings chatterSettings(int count)
     return s;
 }
 
+// A member that answers every private message from another at once, as a bot does.
+void answerEveryPrivateMessage(WSock *client, const QString &self)
+{
+    QObject::connect(client, &WSock::ReceivedPrivateMessage, client,
+        [client, self](const QString &user, const QString &) {
+            if (user != self)
+                client->ychtSendPrivateMessage(user, QStringLiteral("tell me more"));
+        });
+}
+
+// The private messages from chatters among those the spy saw.
+QList<QList<QVariant>> fromChatters(const QSignalSpy &spy, const SimulatedChatters &chatters)
+{
+    QList<QList<QVariant>> seen;
+    for (const QList<QVariant> &args : spy) {
+        if (chatters.isChatter(args.at(0).toString()))
+            seen.append(args);
+    }
+    return seen;
+}
+
 } // namespace
 
 class tst_SimulatedChatters : public QObject
@@ -77,6 +98,97 @@ private Q_SLOTS:
         // Only the one spoken to answers.
         QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
         QCOMPARE(pms.size(), 2);
+    }
+
+    // A bot answers every private message; a chatter stops after a few in one conversation,
+    // and talks again in the next one.
+    void repliesToOneUserAreBoundedPerConversation()
+    {
+        ChatterSettings settings = chatterSettings(1);
+        settings.maxReplies = 3;
+        qint64 now = 0;
+        SimulatedChatters chatters(m_server.get(), settings);
+        chatters.setClock([&now] { return now; });
+        chatters.start();
+        const QString chatter = chatters.names().constFirst();
+        auto bot = loggedIn(*m_server, QStringLiteral("bot"));
+        QVERIFY(bot);
+        answerEveryPrivateMessage(bot.get(), QStringLiteral("bot"));
+        QSignalSpy pms(bot.get(), &WSock::ReceivedPrivateMessage);
+
+        bot->ychtSendPrivateMessage(chatter, QStringLiteral("hello?"));
+        QTRY_COMPARE(fromChatters(pms, chatters).size(), 3);
+        // The bot has answered the third one; no fourth comes.
+        QVERIFY(roundTrip(bot.get(), QStringLiteral("bot")));
+        QVERIFY(roundTrip(bot.get(), QStringLiteral("bot")));
+        QCOMPARE(fromChatters(pms, chatters).size(), 3);
+
+        // Each private message from the bot keeps the conversation going.
+        now += ChatterSettings::ConversationGapMs - 1;
+        bot->ychtSendPrivateMessage(chatter, QStringLiteral("still there?"));
+        QVERIFY(roundTrip(bot.get(), QStringLiteral("bot")));
+        QVERIFY(roundTrip(bot.get(), QStringLiteral("bot")));
+        QCOMPARE(fromChatters(pms, chatters).size(), 3);
+
+        // Two minutes of silence end it; the next private message opens a new one.
+        now += ChatterSettings::ConversationGapMs;
+        bot->ychtSendPrivateMessage(chatter, QStringLiteral("back again"));
+        QTRY_COMPARE(fromChatters(pms, chatters).size(), 6);
+        QVERIFY(roundTrip(bot.get(), QStringLiteral("bot")));
+        QVERIFY(roundTrip(bot.get(), QStringLiteral("bot")));
+        QCOMPARE(fromChatters(pms, chatters).size(), 6);
+        for (const QList<QVariant> &args : fromChatters(pms, chatters))
+            QVERIFY(Phrases.contains(args.at(1).toString()));
+    }
+
+    void chattersAskMembersWithAPmPace()
+    {
+        ChatterSettings settings = chatterSettings(2);
+        settings.maxReplies = 3;
+        settings.pmPaceMs = 5;
+        SimulatedChatters chatters(m_server.get(), settings);
+        chatters.setClock([] { return 0; });
+        chatters.start();
+        auto alice = loggedIn(*m_server, QStringLiteral("alice"));
+        QVERIFY(alice);
+        QSignalSpy pms(alice.get(), &WSock::ReceivedPrivateMessage);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+
+        // A greeting and two questions from each chatter, and no more: the questions count
+        // toward the same bound as the answers.
+        QTRY_COMPARE(fromChatters(pms, chatters).size(), 6);
+        const QString greeting = QStringLiteral("Hi alice, welcome to Lounge!");
+        QHash<QString, int> questionsFrom;
+        for (const QList<QVariant> &args : fromChatters(pms, chatters)) {
+            const QString text = args.at(1).toString();
+            if (text != greeting) {
+                QVERIFY2(SimulatedChatters::defaultQuestions().contains(text), qPrintable(text));
+                ++questionsFrom[args.at(0).toString()];
+            }
+        }
+        QCOMPARE(questionsFrom.size(), 2);
+        QCOMPARE(questionsFrom.value(chatters.names().at(0)), 2);
+        QCOMPARE(questionsFrom.value(chatters.names().at(1)), 2);
+        QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
+        QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
+        QCOMPARE(fromChatters(pms, chatters).size(), 6);
+    }
+
+    void noQuestionsWithoutAPmPace()
+    {
+        ChatterSettings settings = chatterSettings(2);
+        settings.paceMs = 5;
+        SimulatedChatters chatters(m_server.get(), settings);
+        chatters.start();
+        auto alice = loggedIn(*m_server, QStringLiteral("alice"));
+        QVERIFY(alice);
+        QSignalSpy pms(alice.get(), &WSock::ReceivedPrivateMessage);
+        QSignalSpy messages(alice.get(), &WSock::ReceivedMessage);
+        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
+        // Many room lines later, the greetings are still all that came by private message.
+        QTRY_VERIFY(messages.size() >= 20);
+        QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
+        QCOMPARE(fromChatters(pms, chatters).size(), 2);
     }
 
     void chattersSpeakIntoTheRoom()

@@ -25,6 +25,8 @@ private Q_SLOTS:
         QCOMPARE(options.server.roomCapacity, 50);
         QVERIFY(options.server.accounts.isOpen());
         QCOMPARE(options.chatters.count, 0);
+        QCOMPARE(options.chatters.maxReplies, 3);
+        QCOMPARE(options.chatters.pmPaceMs, 0);
     }
 
     void everyOption()
@@ -51,7 +53,8 @@ private Q_SLOTS:
             QStringLiteral("60"), QStringLiteral("--chatters"), QStringLiteral("5"),
             QStringLiteral("--room"), QStringLiteral("Lounge"), QStringLiteral("--phrases"),
             phrases.fileName(), QStringLiteral("--pace-ms"), QStringLiteral("1"),
-            QStringLiteral("--reply-ms"), QStringLiteral("0") }));
+            QStringLiteral("--reply-ms"), QStringLiteral("0"), QStringLiteral("--max-replies"),
+            QStringLiteral("5"), QStringLiteral("--pm-pace-ms"), QStringLiteral("250") }));
         YchtdOptions options;
         QString error;
         QVERIFY2(readYchtdOptions(parser, &options, &error), qPrintable(error));
@@ -71,6 +74,8 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("one"), QStringLiteral("two") }));
         QCOMPARE(options.chatters.paceMs, 1);
         QCOMPARE(options.chatters.replyDelayMs, 0);
+        QCOMPARE(options.chatters.maxReplies, 5);
+        QCOMPARE(options.chatters.pmPaceMs, 250);
     }
 
     void badValues_data()
@@ -93,6 +98,10 @@ private Q_SLOTS:
         QTest::newRow("empty chatter room") << QStringList { QStringLiteral("--room"), QString() };
         QTest::newRow("zero pace")
             << QStringList { QStringLiteral("--pace-ms"), QStringLiteral("0") };
+        QTest::newRow("negative max replies")
+            << QStringList { QStringLiteral("--max-replies"), QStringLiteral("-1") };
+        QTest::newRow("pm pace not a number")
+            << QStringList { QStringLiteral("--pm-pace-ms"), QStringLiteral("often") };
         QTest::newRow("missing accounts")
             << QStringList { QStringLiteral("--accounts"), QStringLiteral("/nonexistent") };
         QTest::newRow("stray argument") << QStringList { QStringLiteral("8080") };
