@@ -1,0 +1,168 @@
+#pragma once
+
+#include "bot/botenvironment.h"
+#include "bot/botsettings.h"
+
+#include <QObject>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <memory>
+
+class ChatLog;
+class ChatterModel;
+class ConversationModel;
+class QTimer;
+class ReplyEngine;
+class RoomWork;
+class Timer;
+class WSock;
+
+// The bot: its state and modes, start and stop, the reactions to the chat connection, and the
+// operator's chat tools. Holds the chat connection, the three timers, the chat log and the two
+// lists; the main window only shows them and forwards the operator's commands.
+class BotController : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Mode : qint16 { ConversationMode = 1, RoomPostMode = 2, AutoIMMode = 3 };
+
+    struct ModeRow
+    {
+        Mode mode;
+        const char *menuCaption;   // the entry of the Mode menu
+        const char *buttonCaption; // the caption of the mode button
+    };
+    static const ModeRow Modes[3];
+    static const ModeRow &modeRow(int mode);
+
+    static const QString ProductTitle;      // "Natterly 2.00"
+    static const QString BuiltInLoginServer; // "localhost:8080"
+    static const QString BuiltInChatServer;  // "localhost:8002"
+    static const QString BuiltInRoom;        // "India:1"
+    static const QString StartCaption;       // "Start Bot"
+    static const QString StopCaption;        // "Stop Bot"
+    static const QString DiscussionFileName; // "discussion.rtf"
+
+    explicit BotController(QObject *parent = nullptr);
+    explicit BotController(const BotEnvironment &environment, QObject *parent = nullptr);
+    ~BotController() override;
+
+    // The controls, named as the window names them.
+    WSock *YCht() const { return m_ycht; }
+    Timer *tmrRoomPost() const { return m_tmrRoomPost; }
+    Timer *tmrRoomChange() const { return m_tmrRoomChange; }
+    QTimer *tmrSendPM() const { return m_tmrSendPM; }
+    ChatLog *chatLog() const { return m_chatLog; }
+    ChatterModel *chatters() const { return m_chatters; }
+    ConversationModel *conversations() const { return m_conversations; }
+    ReplyEngine &replyEngine() const { return *m_replyEngine; }
+    RoomWork &roomWork() const { return *m_roomWork; }
+
+    // State.
+    qint16 BotMode() const { return m_botMode; }
+    bool BotRunning() const { return m_botRunning; }
+    QString CurrentRoom() const { return m_currentRoom; }
+    void setCurrentRoom(const QString &room) { m_currentRoom = room; }
+    bool HasJoinedRoom() const { return m_hasJoinedRoom; }
+    const BotSettings &settings() const { return m_settings; }
+
+    // What the window shows.
+    QString title() const { return m_title; }
+    QString statusLine() const { return m_statusLine; }
+    QString startStopCaption() const;
+    QString modeButtonCaption() const;
+    QString messageSentText() const { return m_messageSent; }
+    QString messageReceivedText() const { return m_messageReceived; }
+    QString roomChangeText() const { return m_roomChange; }
+    QString sentAtText() const { return m_sentAt; }
+    bool isConnected() const;
+
+    // The world as the bot sees it.
+    qint64 nowMs() const;
+    QTime timeOfDay() const;
+    // The time of day as the window shows it, in the system's time format.
+    QString timeText() const;
+    QRandomGenerator &random() { return m_random; }
+
+    // Start-up, run once by the window before it is first shown: the mode, the hosts, the
+    // room, the stored settings, the status line, the timers' intervals, the training table.
+    void startUp();
+    void LoadSettings();
+    // The settings copies and the three timers' intervals at once (the settings dialog's save).
+    void applySettings(const BotSettings &settings);
+
+    void SelectMode(int mode);
+    void StartStop();
+    void AddLog(const QString &text);
+
+    // The login dialog's accepted entries.
+    void login(const QString &user, const QString &password);
+
+    // The operator's chat tools. sendPrivateMessageToSelected is false, and sends nothing,
+    // when no user is selected.
+    bool sendPrivateMessageToSelected(const QString &text);
+    void sendRoomMessage(const QString &text);
+    void changeRoom(const QString &room);
+    // Writes the chat log to discussion.rtf in the data folder; the path written, or the empty
+    // text with error set.
+    QString discussionPath() const;
+    bool saveDiscussion(QString *error);
+
+    // The room post and auto-IM's window writes.
+    void setSentAt(const QString &text);
+    void setMessageSent(const QString &text);
+    void setRoomChange(const QString &text);
+
+public Q_SLOTS:
+    // Reactions to the chat connection.
+    void ycht_Connected(bool isConnected);
+    void ycht_RoomJoined(const QString &strRoom, const QString &strRoomTopic);
+    void ycht_Away(const QString &strMsg);
+    // Timer ticks.
+    void tmrRoomPost_Elapsed();
+    void tmrRoomChange_Elapsed();
+    void tmrSendPM_Timer();
+
+Q_SIGNALS:
+    void titleChanged(const QString &title);
+    void statusLineChanged(const QString &text);
+    void runningChanged(bool running);
+    void modeChanged(int mode);
+    // One of the four boxes of the status page changed.
+    void statusFieldsChanged();
+    // The settings dialog is wanted on the given page (the first start asks for page 0).
+    void settingsPageRequested(int page);
+
+private:
+    void setTitle(const QString &title);
+    void setMinuteIntervals();
+    void setSendPMInterval();
+
+    BotEnvironment m_environment;
+    QRandomGenerator m_random;
+
+    WSock *m_ycht;
+    Timer *m_tmrRoomPost;
+    Timer *m_tmrRoomChange;
+    QTimer *m_tmrSendPM;
+    ChatLog *m_chatLog;
+    ChatterModel *m_chatters;
+    ConversationModel *m_conversations;
+    std::unique_ptr<ReplyEngine> m_replyEngine;
+    std::unique_ptr<RoomWork> m_roomWork;
+
+    qint16 m_botMode = ConversationMode;
+    bool m_botRunning = false;
+    QString m_currentRoom;
+    bool m_hasJoinedRoom = false;
+    BotSettings m_settings;
+
+    QString m_title;
+    QString m_statusLine;
+    QString m_messageSent;
+    QString m_messageReceived;
+    QString m_roomChange;
+    QString m_sentAt;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QTime>
+
+#include <functional>
+#include <optional>
+
+class TimerTicks;
+
+// What the bot takes from the world; tests replace each part. Empty members mean the real one.
+struct BotEnvironment
+{
+    // Milliseconds on a clock that never jumps (conversation idle time, the minute timers).
+    std::function<qint64()> monotonicMs;
+    // The local time of day.
+    std::function<QTime()> timeOfDay;
+    // Drives the minute timers' one-second check; called once per timer. The bot owns the result.
+    std::function<TimerTicks *()> makeMinuteTicks;
+    // A fixed seed for the random picks; without one the generator is seeded from the system.
+    std::optional<quint32> randomSeed;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// One run of text in the chat log with the format it was written in. Colours are 0xRRGGBB.
+struct ChatPiece
+{
+    QString text;
+    quint32 colour = 0x000000;
+    bool bold = false;
+    bool italic = false;
+    double pointSize = 9.75;
+
+    bool sameFormat(const ChatPiece &other) const
+    {
+        return colour == other.colour && bold == other.bold && italic == other.italic
+            && pointSize == other.pointSize;
+    }
+};
+
+// The chat log's content: text appended at the end, each piece in the format current when it
+// was written, as a rich-text box does it. The window's view and the RTF writer both read it.
+// Lines end with "\r\n" as written. Bounded: past lineLimit() lines the oldest pieces leave.
+class ChatLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint32 Red = 0xFF0000;
+    static constexpr quint32 Blue = 0x0000FF;
+    static constexpr quint32 Magenta = 0xFF00FF;
+    static constexpr quint32 Black = 0x000000;
+    static constexpr double DefaultPointSize = 9.75;
+    static constexpr int DefaultLineLimit = 50000;
+
+    explicit ChatLog(QObject *parent = nullptr);
+
+    // The format of the next write; it stays until changed.
+    void setColour(quint32 rgb);
+    void setBold(bool on);
+    void setItalic(bool on);
+    void setPointSize(double points);
+    ChatPiece currentFormat() const;
+
+    // Appends text in the current format.
+    void write(const QString &text);
+    // Sets the colour, then appends.
+    void write(const QString &text, quint32 rgb);
+
+    const QList<ChatPiece> &pieces() const { return m_pieces; }
+    // Everything as plain text.
+    QString plainText() const;
+    // Line breaks held (a piece may hold several).
+    qsizetype lineCount() const { return m_lines; }
+
+    int lineLimit() const { return m_lineLimit; }
+    void setLineLimit(int lines);
+
+Q_SIGNALS:
+    void appended(const ChatPiece &piece);
+    // The first `count` pieces left the log to keep it within its line limit.
+    void trimmed(int count);
+
+private:
+    void trim();
+
+    QList<ChatPiece> m_pieces;
+    ChatPiece m_format;
+    qsizetype m_lines = 0;
+    int m_lineLimit = DefaultLineLimit;
+};
