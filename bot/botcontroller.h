@@ -3,6 +3,7 @@
 #include "bot/botenvironment.h"
 #include "bot/botsettings.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QString>
@@ -28,11 +29,22 @@ class BotController : public QObject
 public:
     enum Mode : qint16 { ConversationMode = 1, RoomPostMode = 2, AutoIMMode = 3 };
 
+    // The timers a mode switches, as a set; they are switched in this order.
+    enum TimerSet : unsigned {
+        NoTimers = 0,
+        RoomPostTimer = 1, // tmrRoomPost
+        RoomChangeTimer = 2, // tmrRoomChange
+        SendPMTimer = 4, // tmrSendPM
+    };
+
     struct ModeRow
     {
         Mode mode;
         const char *menuCaption;   // the entry of the Mode menu
         const char *buttonCaption; // the caption of the mode button
+        unsigned startSwitchesOn;  // TimerSet
+        unsigned startSwitchesOff;
+        unsigned stopSwitchesOff;
     };
     static const ModeRow Modes[3];
     static const ModeRow &modeRow(int mode);
@@ -139,8 +151,10 @@ private:
     void setTitle(const QString &title);
     void setMinuteIntervals();
     void setSendPMInterval();
+    void switchTimers(unsigned timers, bool on);
 
     BotEnvironment m_environment;
+    QElapsedTimer m_started;
     QRandomGenerator m_random;
 
     WSock *m_ycht;

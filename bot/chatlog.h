@@ -22,7 +22,8 @@ struct ChatPiece
 
 // The chat log's content: text appended at the end, each piece in the format current when it
 // was written, as a rich-text box does it. The window's view and the RTF writer both read it.
-// Lines end with "\r\n" as written. Bounded: past lineLimit() lines the oldest pieces leave.
+// Lines end with "\r\n" as written. Bounded: past lineLimit() lines, or characterLimit()
+// characters, the oldest pieces leave.
 class ChatLog : public QObject
 {
     Q_OBJECT
@@ -34,17 +35,20 @@ public:
     static constexpr quint32 Black = 0x000000;
     static constexpr double DefaultPointSize = 9.75;
     static constexpr int DefaultLineLimit = 50000;
+    // Keeps a few huge messages from outgrowing what the line limit allows for.
+    static constexpr qsizetype DefaultCharacterLimit = 8 * 1024 * 1024;
 
     explicit ChatLog(QObject *parent = nullptr);
 
-    // The format of the next write; it stays until changed.
+    // The format of the next write; it stays until changed. A size that is not a positive
+    // number is ignored.
     void setColour(quint32 rgb);
     void setBold(bool on);
     void setItalic(bool on);
     void setPointSize(double points);
     ChatPiece currentFormat() const;
 
-    // Appends text in the current format.
+    // Appends text in the current format as a piece of its own; the empty text adds nothing.
     void write(const QString &text);
     // Sets the colour, then appends.
     void write(const QString &text, quint32 rgb);
@@ -54,13 +58,17 @@ public:
     QString plainText() const;
     // Line breaks held (a piece may hold several).
     qsizetype lineCount() const { return m_lines; }
+    // Characters held.
+    qsizetype characterCount() const { return m_characters; }
 
     int lineLimit() const { return m_lineLimit; }
     void setLineLimit(int lines);
+    qsizetype characterLimit() const { return m_characterLimit; }
+    void setCharacterLimit(qsizetype characters);
 
 Q_SIGNALS:
     void appended(const ChatPiece &piece);
-    // The first `count` pieces left the log to keep it within its line limit.
+    // The first `count` pieces left the log to keep it within its limits.
     void trimmed(int count);
 
 private:
@@ -69,5 +77,7 @@ private:
     QList<ChatPiece> m_pieces;
     ChatPiece m_format;
     qsizetype m_lines = 0;
+    qsizetype m_characters = 0;
     int m_lineLimit = DefaultLineLimit;
+    qsizetype m_characterLimit = DefaultCharacterLimit;
 };

@@ -14,4 +14,9 @@ QString TailAfterLast(QString &text, QChar separator, bool cut);
 QString FirstTwoWords(const QString &text);
 QString LastTwoWords(const QString &text);
 
+// The text without spaces at either end; other blanks (tabs, line breaks) stay.
+QString trimSpaces(const QString &text);
+// Empty once its spaces are removed.
+bool isBlank(const QString &text);
+
 } // namespace modMyFunctions

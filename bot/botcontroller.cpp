@@ -1,0 +1,411 @@
+#include "bot/botcontroller.h"
+
+#include "bot/chatlog.h"
+#include "bot/chattermodel.h"
+#include "bot/conversationmodel.h"
+#include "bot/replyengine.h"
+#include "bot/roomwork.h"
+#include "bot/rtfwriter.h"
+#include "chat/wsock.h"
+#include "timer/timer.h"
+#include "settings/modsettings.h"
+#include "training/modDatabase.h"
+
+#include <QLocale>
+#include <QTimer>
+
+namespace {
+
+constexpr int InitialSendPMInterval = 3000;
+constexpr qint16 SlowestSpeed = 1;
+constexpr qint16 FastestSpeed = 10;
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// The system's long time format without its time zone, "HH:mm:ss t" giving "HH:mm:ss".
+QString timeFormatWithoutZone()
+{
+    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out.append(c);
+        } else if (!quoted && c == QLatin1Char('t')) {
+            // The zone and the blanks that lead up to it.
+            while (out.endsWith(QLatin1Char(' ')))
+                out.chop(1);
+        } else {
+            out.append(c);
+        }
+    }
+    return out.trimmed();
+}
+
+// The timers by their names, for the table of modes.
+constexpr unsigned None = BotController::NoTimers;
+constexpr unsigned Post = BotController::RoomPostTimer;
+constexpr unsigned Change = BotController::RoomChangeTimer;
+constexpr unsigned PM = BotController::SendPMTimer;
+
+} // namespace
+
+const BotController::ModeRow BotController::Modes[3] = {
+    // clang-format off
+    // BotMode          menu entry           mode button           Start on       Start off           Stop off
+    { ConversationMode, "Conversation Mode", "Simple Answer Mode", None,          Change | Post | PM, None },
+    { RoomPostMode,     "Room Post Mode",    "Room Adv. Mode",     Post | Change, None,               Post | Change },
+    { AutoIMMode,       "Auto IM Mode",      "Auto IM Mode",       Change | PM,   None,               Change | PM },
+    // clang-format on
+};
+
+const QString BotController::ProductTitle = QStringLiteral("Natterly 2.00");
+const QString BotController::BuiltInLoginServer = QStringLiteral("localhost:8080");
+const QString BotController::BuiltInChatServer = QStringLiteral("localhost:8002");
+const QString BotController::BuiltInRoom = QStringLiteral("India:1");
+const QString BotController::StartCaption = QStringLiteral("Start Bot");
+const QString BotController::StopCaption = QStringLiteral("Stop Bot");
+const QString BotController::DiscussionFileName = QStringLiteral("discussion.rtf");
+
+const BotController::ModeRow &BotController::modeRow(int mode)
+{
+    for (const ModeRow &row : Modes) {
+        if (row.mode == mode)
+            return row;
+    }
+    return Modes[0];
+}
+
+BotController::BotController(QObject *parent)
+    : BotController(BotEnvironment(), parent)
+{ }
+
+BotController::BotController(const BotEnvironment &environment, QObject *parent)
+    : QObject(parent)
+    , m_environment(environment)
+    , m_random(
+          environment.randomSeed ? *environment.randomSeed : QRandomGenerator::system()->generate())
+    , m_ycht(new WSock(this))
+    , m_tmrSendPM(new QTimer(this))
+    , m_chatLog(new ChatLog(this))
+    , m_chatters(new ChatterModel(this))
+    , m_conversations(new ConversationModel(this))
+    , m_currentRoom(BuiltInRoom)
+    , m_title(ProductTitle + QStringLiteral(" ( Not Logged In )"))
+{
+    m_started.start();
+
+    const Timer::Clock clock = m_environment.monotonicMs ? m_environment.monotonicMs
+                                                         : Timer::Clock([this] { return nowMs(); });
+    const auto minuteTicks = [this]() -> TimerTicks * {
+        return m_environment.makeMinuteTicks ? m_environment.makeMinuteTicks() : nullptr;
+    };
+    m_tmrRoomPost = new Timer(clock, minuteTicks(), this);
+    m_tmrRoomChange = new Timer(clock, minuteTicks(), this);
+
+    m_ycht->setObjectName(QStringLiteral("YCht"));
+    m_tmrRoomPost->setObjectName(QStringLiteral("tmrRoomPost"));
+    m_tmrRoomChange->setObjectName(QStringLiteral("tmrRoomChange"));
+    m_tmrSendPM->setObjectName(QStringLiteral("tmrSendPM"));
+    m_tmrSendPM->setInterval(InitialSendPMInterval);
+
+    m_replyEngine = std::make_unique<ReplyEngine>(*this);
+    m_roomWork = std::make_unique<RoomWork>(*this);
+
+    connect(m_ycht, &WSock::Connected, this, &BotController::ycht_Connected);
+    connect(m_ycht, &WSock::RoomJoined, this, &BotController::ycht_RoomJoined);
+    connect(m_ycht, &WSock::Away, this, &BotController::ycht_Away);
+    connect(m_ycht, &WSock::ReceivedPrivateMessage, this,
+        [this](const QString &strUser, const QString &strMsg) {
+            m_replyEngine->ReceivedPrivateMessage(strUser, strMsg);
+        });
+    connect(m_ycht, &WSock::ReceivedMessage, this,
+        [this](const QString &strUser, const QString &strMsg) {
+            m_replyEngine->ReceivedMessage(strUser, strMsg);
+        });
+    connect(m_ycht, &WSock::UserEntered, this,
+        [this](const QString &strUser) { m_roomWork->UserEntered(strUser); });
+    connect(m_ycht, &WSock::UserLeft, this,
+        [this](const QString &strUser) { m_roomWork->UserLeft(strUser); });
+
+    connect(m_tmrRoomPost, &Timer::Elapsed, this, &BotController::tmrRoomPost_Elapsed);
+    connect(m_tmrRoomChange, &Timer::Elapsed, this, &BotController::tmrRoomChange_Elapsed);
+    connect(m_tmrSendPM, &QTimer::timeout, this, &BotController::tmrSendPM_Timer);
+}
+
+BotController::~BotController() = default;
+
+QString BotController::startStopCaption() const
+{
+    return m_botRunning ? StopCaption : StartCaption;
+}
+
+QString BotController::modeButtonCaption() const
+{
+    return QString::fromLatin1(modeRow(m_botMode).buttonCaption);
+}
+
+bool BotController::isConnected() const
+{
+    return m_ycht->isConnected();
+}
+
+qint64 BotController::nowMs() const
+{
+    return m_environment.monotonicMs ? m_environment.monotonicMs() : m_started.elapsed();
+}
+
+QTime BotController::timeOfDay() const
+{
+    return m_environment.timeOfDay ? m_environment.timeOfDay() : QTime::currentTime();
+}
+
+QString BotController::timeText() const
+{
+    return QLocale::system().toString(timeOfDay(), timeFormatWithoutZone());
+}
+
+void BotController::startUp()
+{
+    SelectMode(ConversationMode);
+    m_ycht->setServer_Chat(BuiltInChatServer);
+    m_ycht->setServer_Login(BuiltInLoginServer);
+    m_currentRoom = BuiltInRoom;
+    LoadSettings();
+    AddLog(QStringLiteral("Not Connected"));
+    setMinuteIntervals();
+    setTitle(ProductTitle + QStringLiteral(" ( Not Logged In )"));
+    modDatabase::LoadTrainingTable();
+}
+
+void BotController::LoadSettings()
+{
+    using namespace modSettings;
+    const QString general = QString::fromLatin1(SectionGeneral);
+    const QString advMode = QString::fromLatin1(SectionAdvMode);
+
+    if (!SettingsExist()) {
+        Q_EMIT settingsPageRequested(0);
+        return;
+    }
+
+    toWholeNumber(ReadSetting(general, QStringLiteral("Speed")), m_settings.Speed);
+    setSendPMInterval();
+
+    toTruthValue(ReadSetting(general, QStringLiteral("StartInAdv")), m_settings.StartInAdv);
+    if (m_settings.StartInAdv) {
+        SelectMode(RoomPostMode);
+        AddLog(QStringLiteral("Starting in Adv. Mode"));
+    } else {
+        SelectMode(ConversationMode);
+        AddLog(QStringLiteral("Starting in Simple Answer Mode."));
+    }
+
+    m_settings.DefaultResponse = ReadSetting(general, QStringLiteral("DefaultResponse"));
+    m_settings.DummyMsg = ReadSetting(advMode, QStringLiteral("DummyMsg"));
+    toWholeNumber(ReadSetting(advMode, QStringLiteral("RoomRepeat")), m_settings.RoomRepeat);
+    toWholeNumber(ReadSetting(advMode, QStringLiteral("PMDuration")), m_settings.PMDuration);
+    toTruthValue(ReadSetting(advMode, QStringLiteral("AutoReply")), m_settings.AutoReply);
+
+    const QString roomListText = ReadSetting(advMode, QStringLiteral("RoomList"));
+    const QString messagesText = ReadSetting(advMode, QStringLiteral("10Msg"));
+
+    const QStringList rooms = DecodeList(roomListText);
+    if (!rooms.isEmpty()) {
+        m_settings.RoomList = rooms;
+        m_currentRoom = rooms.constFirst();
+    }
+    const QStringList messages = DecodeList(messagesText);
+    if (!messages.isEmpty())
+        m_settings.DefaultMessages = messages;
+}
+
+void BotController::applySettings(const BotSettings &settings)
+{
+    m_settings = settings;
+    setMinuteIntervals();
+    setSendPMInterval();
+}
+
+void BotController::setMinuteIntervals()
+{
+    m_tmrRoomPost->setInterval(m_settings.RoomRepeat);
+    m_tmrRoomChange->setInterval(m_settings.PMDuration);
+}
+
+void BotController::setSendPMInterval()
+{
+    // Only a pace the settings can give; anything else keeps the interval the timer has.
+    if (m_settings.Speed >= SlowestSpeed && m_settings.Speed <= FastestSpeed)
+        m_tmrSendPM->setInterval(10000 / m_settings.Speed);
+}
+
+void BotController::switchTimers(unsigned timers, bool on)
+{
+    if (timers & RoomPostTimer)
+        m_tmrRoomPost->setEnabled(on);
+    if (timers & RoomChangeTimer)
+        m_tmrRoomChange->setEnabled(on);
+    if (timers & SendPMTimer) {
+        if (!on)
+            m_tmrSendPM->stop();
+        else if (!m_tmrSendPM->isActive())
+            m_tmrSendPM->start();
+    }
+}
+
+void BotController::SelectMode(int mode)
+{
+    if (mode < ConversationMode || mode > AutoIMMode)
+        return;
+    if (m_botRunning)
+        StartStop();
+    m_botMode = qint16(mode);
+    Q_EMIT modeChanged(mode);
+}
+
+void BotController::StartStop()
+{
+    const ModeRow &row = modeRow(m_botMode);
+    if (m_botRunning) {
+        switchTimers(row.stopSwitchesOff, false);
+        m_botRunning = false;
+        Q_EMIT runningChanged(false);
+        AddLog(QStringLiteral("Stopped"));
+        setTitle(ProductTitle + QStringLiteral(" ( Stopped )"));
+    } else {
+        switchTimers(row.startSwitchesOn, true);
+        switchTimers(row.startSwitchesOff, false);
+        m_botRunning = true;
+        Q_EMIT runningChanged(true);
+        m_messageReceived = QStringLiteral("0");
+        m_messageSent = QStringLiteral("0");
+        Q_EMIT statusFieldsChanged();
+        AddLog(QStringLiteral("Started"));
+        setTitle(ProductTitle + QStringLiteral(" ( Started )"));
+    }
+}
+
+void BotController::AddLog(const QString &text)
+{
+    m_statusLine = text;
+    Q_EMIT statusLineChanged(text);
+}
+
+void BotController::setTitle(const QString &title)
+{
+    m_title = title;
+    Q_EMIT titleChanged(title);
+}
+
+void BotController::login(const QString &user, const QString &password)
+{
+    m_ycht->setLogin_Username(user);
+    m_ycht->setLogin_Password(password);
+    m_ycht->ychtConnect();
+}
+
+bool BotController::sendPrivateMessageToSelected(const QString &text)
+{
+    if (m_chatters->selectedRow() < 0) {
+        AddLog(QStringLiteral("No user selected: choose one in Chat Room Users first."));
+        return false;
+    }
+    m_ycht->ychtSendPrivateMessage(m_chatters->selectedName(), text);
+    return true;
+}
+
+void BotController::sendRoomMessage(const QString &text)
+{
+    m_ycht->ychtSendMessage(text);
+}
+
+void BotController::changeRoom(const QString &room)
+{
+    m_ycht->ychtJoinRoom(room);
+}
+
+QString BotController::discussionPath() const
+{
+    return modDatabase::dataFolder() + QLatin1Char('/') + DiscussionFileName;
+}
+
+bool BotController::saveDiscussion(QString *error)
+{
+    return Rtf::save(discussionPath(), m_chatLog->pieces(), error);
+}
+
+void BotController::setSentAt(const QString &text)
+{
+    m_sentAt = text;
+    Q_EMIT statusFieldsChanged();
+}
+
+void BotController::setMessageSent(const QString &text)
+{
+    m_messageSent = text;
+    Q_EMIT statusFieldsChanged();
+}
+
+void BotController::setRoomChange(const QString &text)
+{
+    m_roomChange = text;
+    Q_EMIT statusFieldsChanged();
+}
+
+void BotController::ycht_Connected(bool isConnected)
+{
+    if (isConnected) {
+        m_ycht->ychtJoinRoom(m_currentRoom);
+        AddLog(QStringLiteral("Connected. Joining Room ") + m_currentRoom);
+        setTitle(ProductTitle + QStringLiteral(" ( Connected )"));
+    } else {
+        AddLog(QStringLiteral("Disconnected"));
+        setTitle(ProductTitle + QStringLiteral(" ( Disconnected )"));
+    }
+}
+
+void BotController::ycht_RoomJoined(const QString &strRoom, const QString &strRoomTopic)
+{
+    m_chatters->clear();
+    m_chatters->setHeader(strRoom);
+
+    m_chatLog->setColour(ChatLog::Red);
+    m_chatLog->setBold(true);
+    m_chatLog->setPointSize(12);
+    m_chatLog->write(CrLf + strRoom + QStringLiteral(" : "));
+    m_chatLog->setItalic(true);
+    m_chatLog->setBold(false);
+    m_chatLog->write(strRoomTopic + CrLf + CrLf);
+    m_chatLog->setItalic(false);
+    m_chatLog->setPointSize(10);
+
+    m_tmrRoomChange->setEnabled(true);
+    m_hasJoinedRoom = true;
+    AddLog(QStringLiteral("Join Successfull"));
+    if (!m_botRunning)
+        StartStop();
+    setTitle(ProductTitle + QStringLiteral(" ( Room : ") + m_currentRoom + QStringLiteral(" )"));
+}
+
+void BotController::ycht_Away(const QString &strMsg)
+{
+    AddLog(strMsg);
+}
+
+void BotController::tmrRoomPost_Elapsed()
+{
+    m_roomWork->roomPost();
+}
+
+void BotController::tmrRoomChange_Elapsed()
+{
+    m_roomWork->roomChange();
+}
+
+void BotController::tmrSendPM_Timer()
+{
+    m_roomWork->sendAutoIM();
+}

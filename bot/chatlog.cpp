@@ -1,0 +1,91 @@
+#include "bot/chatlog.h"
+
+#include <cmath>
+
+ChatLog::ChatLog(QObject *parent)
+    : QObject(parent)
+{
+    m_format.colour = Black;
+    m_format.pointSize = DefaultPointSize;
+}
+
+void ChatLog::setColour(quint32 rgb)
+{
+    m_format.colour = rgb & 0xFFFFFF;
+}
+
+void ChatLog::setBold(bool on)
+{
+    m_format.bold = on;
+}
+
+void ChatLog::setItalic(bool on)
+{
+    m_format.italic = on;
+}
+
+void ChatLog::setPointSize(double points)
+{
+    if (std::isfinite(points) && points > 0)
+        m_format.pointSize = points;
+}
+
+ChatPiece ChatLog::currentFormat() const
+{
+    return m_format;
+}
+
+void ChatLog::write(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    ChatPiece piece = m_format;
+    piece.text = text;
+    m_lines += text.count(QLatin1Char('\n'));
+    m_characters += text.size();
+    m_pieces.append(std::move(piece));
+    emit appended(m_pieces.constLast());
+    trim();
+}
+
+void ChatLog::write(const QString &text, quint32 rgb)
+{
+    setColour(rgb);
+    write(text);
+}
+
+QString ChatLog::plainText() const
+{
+    QString text;
+    text.reserve(m_characters);
+    for (const ChatPiece &piece : m_pieces)
+        text += piece.text;
+    return text;
+}
+
+void ChatLog::setLineLimit(int lines)
+{
+    m_lineLimit = qMax(0, lines);
+    trim();
+}
+
+void ChatLog::setCharacterLimit(qsizetype characters)
+{
+    m_characterLimit = qMax<qsizetype>(0, characters);
+    trim();
+}
+
+void ChatLog::trim()
+{
+    int count = 0;
+    while (count < m_pieces.size() && (m_lines > m_lineLimit || m_characters > m_characterLimit)) {
+        const QString &text = m_pieces.at(count).text;
+        m_lines -= text.count(QLatin1Char('\n'));
+        m_characters -= text.size();
+        ++count;
+    }
+    if (count == 0)
+        return;
+    m_pieces.remove(0, count);
+    emit trimmed(count);
+}

@@ -1,0 +1,262 @@
+#include "bot/replyengine.h"
+
+#include "bot/botcontroller.h"
+#include "bot/chatlog.h"
+#include "bot/conversationmodel.h"
+#include "bot/modMyFunctions.h"
+#include "chat/wsock.h"
+#include "training/modDatabase.h"
+
+#include <QLatin1String>
+
+#include <array>
+#include <set>
+#include <vector>
+
+using namespace modMyFunctions;
+
+namespace {
+
+constexpr char16_t Escape = 27;
+
+// The formatting tags a room message may carry, strongest first: while the text holds a tag
+// of one kind, tags of the kinds after it wait.
+const std::array<QLatin1String, 5> TagStarts = {
+    QLatin1String("<font"),
+    QLatin1String("</"),
+    QLatin1String("<b"),
+    QLatin1String("<alt"),
+    QLatin1String("<fade"),
+};
+
+// Each sequence from an escape character through the next "m" (either case).
+QString removeEscapeSequences(const QString &text)
+{
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype escape = text.indexOf(QChar(Escape), from);
+        if (escape < 0)
+            break;
+        const qsizetype end = text.indexOf(QLatin1Char('m'), escape, Qt::CaseInsensitive);
+        if (end < 0)
+            break;
+        out += QStringView(text).mid(from, escape - from);
+        from = end + 1;
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+// Removes tags one at a time: the first occurrence of the strongest kind present, through the
+// next ">". A removal can join the text around it into a new tag, so the text is kept as a
+// linked list with the tag starts and the ">" positions in ordered sets; each step then costs
+// what it removes, and a message made of thousands of tags does not take quadratic time.
+class TagStripper
+{
+public:
+    explicit TagStripper(const QString &text)
+        : m_text(text)
+        , m_size(text.size())
+        , m_folded(size_t(m_size))
+        , m_next(size_t(m_size + 2))
+        , m_prev(size_t(m_size + 2))
+    {
+        for (qsizetype i = 0; i < m_size; ++i) {
+            m_folded[size_t(i)] = text.at(i).toCaseFolded().unicode();
+            m_next[size_t(i)] = i + 1 == m_size ? end() : i + 1;
+            m_prev[size_t(i)] = i == 0 ? head() : i - 1;
+        }
+        m_next[size_t(head())] = m_size == 0 ? end() : 0;
+        m_prev[size_t(end())] = m_size == 0 ? head() : m_size - 1;
+        for (qsizetype i = 0; i < m_size; ++i) {
+            if (text.at(i) == QLatin1Char('>'))
+                m_closes.insert(i);
+            recheck(i);
+        }
+    }
+
+    QString run()
+    {
+        for (;;) {
+            qsizetype start = -1;
+            for (const std::set<qsizetype> &starts : m_starts) {
+                if (!starts.empty()) {
+                    start = *starts.begin();
+                    break;
+                }
+            }
+            if (start < 0)
+                break;
+            const auto close = m_closes.lower_bound(start);
+            if (close == m_closes.end())
+                break;
+            remove(start, *close);
+        }
+        QString out;
+        out.reserve(m_size);
+        for (qsizetype i = m_next[size_t(head())]; i != end(); i = m_next[size_t(i)])
+            out += m_text.at(i);
+        return out;
+    }
+
+private:
+    qsizetype head() const { return m_size; }
+    qsizetype end() const { return m_size + 1; }
+
+    bool startsTagAt(qsizetype at, QLatin1String tag) const
+    {
+        for (const char c : tag) {
+            if (at == end() || m_folded[size_t(at)] != char16_t(uchar(c)))
+                return false;
+            at = m_next[size_t(at)];
+        }
+        return true;
+    }
+
+    void recheck(qsizetype at)
+    {
+        for (size_t k = 0; k < TagStarts.size(); ++k) {
+            if (startsTagAt(at, TagStarts[k]))
+                m_starts[k].insert(at);
+            else
+                m_starts[k].erase(at);
+        }
+    }
+
+    // Removes the characters from..through, both included, in text order.
+    void remove(qsizetype from, qsizetype through)
+    {
+        const qsizetype before = m_prev[size_t(from)];
+        const qsizetype after = m_next[size_t(through)];
+        for (qsizetype i = from;; i = m_next[size_t(i)]) {
+            for (std::set<qsizetype> &starts : m_starts)
+                starts.erase(i);
+            m_closes.erase(i);
+            if (i == through)
+                break;
+        }
+        m_next[size_t(before)] = after;
+        m_prev[size_t(after)] = before;
+        // Only tags that begin shortly before the joint can have changed.
+        qsizetype at = before;
+        for (qsizetype back = 1; back < 5 && at != head(); ++back, at = m_prev[size_t(at)])
+            recheck(at);
+    }
+
+    const QString &m_text;
+    qsizetype m_size;
+    std::vector<char16_t> m_folded;
+    std::vector<qsizetype> m_next;
+    std::vector<qsizetype> m_prev;
+    std::array<std::set<qsizetype>, TagStarts.size()> m_starts;
+    std::set<qsizetype> m_closes;
+};
+
+} // namespace
+
+ReplyEngine::ReplyEngine(BotController &bot)
+    : m_bot(bot)
+{ }
+
+void ReplyEngine::ReceivedPrivateMessage(const QString &strUser, const QString &strMsg)
+{
+    const QString text = cleanPrivateMessage(strMsg);
+    m_bot.AddLog(QStringLiteral("Received PM from ") + strUser);
+
+    const BotSettings &settings = m_bot.settings();
+    if (m_bot.BotRunning()
+        && (m_bot.BotMode() == BotController::ConversationMode || settings.AutoReply)) {
+        QString reply = ChooseResponse(strUser, text);
+        if (reply.isEmpty()) {
+            reply = settings.DefaultResponse;
+            modDatabase::AppendUnanswered(asOneLine(text));
+        }
+        m_bot.YCht()->ychtSendPrivateMessage(strUser, reply);
+
+        ChatLog &log = *m_bot.chatLog();
+        log.write(QStringLiteral("PM From ") + strUser + QStringLiteral(" : "), ChatLog::Red);
+        log.write(text + QStringLiteral("\r\n"), ChatLog::Black);
+        log.write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
+        log.write(reply + QStringLiteral("\r\n"), ChatLog::Black);
+    }
+
+    m_bot.conversations()->ExpireConversations(m_bot.nowMs());
+}
+
+void ReplyEngine::ReceivedMessage(const QString &strUser, const QString &strMsg)
+{
+    ChatLog &log = *m_bot.chatLog();
+    log.write(strUser + QStringLiteral(" : "), ChatLog::Blue);
+    log.write(StripFormatting(strMsg) + QStringLiteral("\r\n"), ChatLog::Black);
+}
+
+QString ReplyEngine::ChooseResponse(const QString &user, const QString &text)
+{
+    const QString timeText = m_bot.timeText();
+    const qint64 nowMs = m_bot.nowMs();
+    ConversationModel &conversations = *m_bot.conversations();
+    conversations.touch(
+        conversations.FindOrAddConversation(user, timeText, nowMs), timeText, nowMs);
+
+    int n = int(m_bot.random().bounded(4));
+    if (n == 0)
+        n = 1;
+    const QString response1 = QStringLiteral("Response1");
+    QString firstWordSource = text;
+    const QString firstWord = HeadBefore(firstWordSource, QLatin1Char(' '), false);
+
+    // Ever looser: the whole text for a random response, then the whole text, its first word,
+    // its first two words and its last two words for the first response.
+    const std::pair<QString, QString> lookups[] = {
+        { text, QStringLiteral("Response") + QString::number(n) },
+        { text, response1 },
+        { firstWord, response1 },
+        { trimSpaces(FirstTwoWords(text)), response1 },
+        { trimSpaces(LastTwoWords(text)), response1 },
+    };
+    QString response;
+    for (const auto &[searchText, fieldName] : lookups) {
+        response = modDatabase::FindResponse(searchText, fieldName);
+        if (!response.isEmpty())
+            break;
+    }
+    return trimSpaces(response);
+}
+
+QString ReplyEngine::cleanPrivateMessage(const QString &strMsg)
+{
+    QString text = strMsg;
+    if (text.contains(QLatin1Char('<'))) {
+        HeadBefore(text, QLatin1Char('>'), true);
+        // An opening tag without a closing one ("hi <b>there") keeps the text after the tag.
+        if (text.contains(QLatin1Char('<'))) {
+            TailAfterLast(text, QLatin1Char('<'), true);
+            if (text.endsWith(QLatin1Char('<')))
+                text.chop(1);
+        }
+    }
+    if (text.startsWith(QChar(Escape)))
+        HeadBefore(text, QLatin1Char('m'), true);
+    text.remove(QLatin1Char('\''));
+    text.remove(QLatin1Char('"'));
+    text.remove(QLatin1Char('?'));
+    return trimSpaces(text);
+}
+
+QString ReplyEngine::StripFormatting(const QString &text)
+{
+    const QString plain = removeEscapeSequences(text);
+    if (!plain.contains(QLatin1Char('<')) || !plain.contains(QLatin1Char('>')))
+        return plain;
+    return TagStripper(plain).run();
+}
+
+QString ReplyEngine::asOneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}

@@ -1,0 +1,515 @@
+#include "botrig.h"
+
+#include "bot/botcontroller.h"
+#include "bot/chatlog.h"
+#include "bot/conversationmodel.h"
+#include "bot/replyengine.h"
+#include "training/modDatabase.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString Esc = QString(QChar(27));
+
+// Entries as "Message|Response1|Response2|Response3", appended in this order.
+void train(const QStringList &entries)
+{
+    modDatabase::clearTrainingTable();
+    for (const QString &line : entries) {
+        const QStringList f = (line + "|||").split('|');
+        modDatabase::AppendEntry();
+        modDatabase::setEntry(modDatabase::CurrentIndex(), { f.at(0), f.at(1), f.at(2), f.at(3) });
+    }
+}
+
+// Each piece of the chat log as "colour:text", colours by name.
+QStringList logOf(const ChatLog &log)
+{
+    QStringList out;
+    for (const ChatPiece &p : log.pieces()) {
+        QString colour = QString::number(p.colour, 16);
+        if (p.colour == ChatLog::Red)
+            colour = "red";
+        else if (p.colour == ChatLog::Blue)
+            colour = "blue";
+        else if (p.colour == ChatLog::Magenta)
+            colour = "magenta";
+        else if (p.colour == ChatLog::Black)
+            colour = "black";
+        out << colour + ':' + p.text;
+    }
+    return out;
+}
+
+QStringList exchange(const QString &user, const QString &text, const QString &reply)
+{
+    return { "red:PM From " + user + " : ", "black:" + text + "\r\n",
+        "magenta:Bot Replied : ", "black:" + reply + "\r\n" };
+}
+
+QStringList usersOf(const ConversationModel &model)
+{
+    QStringList out;
+    for (const ConversationModel::Conversation &c : model.conversations())
+        out << c.user;
+    return out;
+}
+
+// Algorithm as the room message handler is described, one search of the whole text per step.
+QString stripFormattingStepByStep(QString text)
+{
+    for (;;) {
+        const qsizetype esc = text.indexOf(QChar(27));
+        if (esc < 0)
+            break;
+        const qsizetype m = text.indexOf('m', esc, Qt::CaseInsensitive);
+        if (m < 0)
+            break;
+        text.remove(esc, m - esc + 1);
+    }
+    const QStringList tags = { "<font", "</", "<b", "<alt", "<fade" };
+    for (;;) {
+        qsizetype at = -1;
+        for (const QString &tag : tags) {
+            at = text.indexOf(tag, 0, Qt::CaseInsensitive);
+            if (at >= 0)
+                break;
+        }
+        if (at < 0)
+            break;
+        const qsizetype close = text.indexOf('>', at);
+        if (close < 0)
+            break;
+        text.remove(at, close - at + 1);
+    }
+    return text;
+}
+
+} // namespace
+
+class tst_replyengine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void cleaning_data();
+    void cleaning();
+    void stripFormatting_data();
+    void stripFormatting();
+    void stripFormattingFollowsTheStepwiseRules();
+    void asOneLine_data();
+    void asOneLine();
+
+    void chain_data();
+    void chain();
+    void responseNumberFromTheDraw();
+    void emptyDefaultResponseIsSentEmpty();
+    void notAnswered_data();
+    void notAnswered();
+    void sendersDifferingInCaseAreTwoConversations();
+    void idleConversationsExpire();
+    void lineBreaksMakeOneUnansweredLine();
+    void roomMessage();
+    void answersOverTheChatServer();
+
+private:
+    std::unique_ptr<StoreAndData> m_store;
+    std::unique_ptr<BotRig> m_rig;
+
+    BotController &bot() { return m_rig->bot; }
+    void startAnswering(const QString &defaultResponse = "ok");
+    QStringList unanswered() const { return modDatabase::ReadUnanswered(); }
+    bool hasUnansweredFile() const
+    {
+        return QFile::exists(modDatabase::dataFolder() + "/UnAns.dat");
+    }
+};
+
+void tst_replyengine::init()
+{
+    m_store = std::make_unique<StoreAndData>();
+    QVERIFY(m_store->isValid());
+    modDatabase::clearTrainingTable();
+    m_rig = std::make_unique<BotRig>();
+    m_rig->holdSendPM();
+}
+
+void tst_replyengine::cleanup()
+{
+    m_rig.reset();
+    modDatabase::clearTrainingTable();
+    m_store.reset();
+}
+
+void tst_replyengine::startAnswering(const QString &defaultResponse)
+{
+    BotSettings settings = bot().settings();
+    settings.DefaultResponse = defaultResponse;
+    bot().applySettings(settings);
+    bot().SelectMode(BotController::ConversationMode);
+    bot().StartStop();
+    QVERIFY(bot().BotRunning());
+}
+
+void tst_replyengine::cleaning_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("cleaned");
+
+    // clang-format off
+    QTest::newRow("plain") << "hello" << "hello";
+    QTest::newRow("font tags around hello") << "<font face=\"Arial\" size=\"10\">hello</font>"
+                                           << "hello";
+    QTest::newRow("less-than only: cut before the last <") << "i <3 u" << "i";
+    QTest::newRow("only question marks") << "???" << "";
+    QTest::newRow("apostrophes, quotes, question marks") << "what's \"up\"?" << "whats up";
+    QTest::newRow("spaces trimmed, other blanks stay") << "  \thi\r\n  " << "\thi\r\n";
+    QTest::newRow("leading escape sequence") << Esc + "[31mhello" << "hello";
+    QTest::newRow("escape sequence ends at M") << Esc + "[#ff0000Mhi" << "hi";
+    QTest::newRow("only the leading sequence") << Esc + "[1m" + Esc + "[31mhi" << Esc + "[31mhi";
+    QTest::newRow("escape inside stays") << "hi " + Esc + "[31mthere" << "hi " + Esc + "[31mthere";
+    QTest::newRow("escape without m stays") << Esc + "[31" << Esc + "[31";
+    QTest::newRow("tag, then escape") << "<font>" + Esc + "[31mhello</font>" << "hello";
+    QTest::newRow("opening tag without closing tag") << "hi <b>there" << "there";
+    QTest::newRow("tag alone") << "<b>" << "";
+    QTest::newRow("greater-than without less-than") << "a > b" << "a > b";
+    QTest::newRow("text before the first tag goes") << "well <b>bold</b> move" << "bold";
+    // clang-format on
+}
+
+void tst_replyengine::cleaning()
+{
+    QFETCH(QString, message);
+    QTEST(ReplyEngine::cleanPrivateMessage(message), "cleaned");
+}
+
+void tst_replyengine::stripFormatting_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stripped");
+
+    // clang-format off
+    QTest::newRow("plain") << "hello there" << "hello there";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("font tags") << "<font face=\"Arial\">hello</font>" << "hello";
+    QTest::newRow("upper case") << "<FONT COLOR=red>hi</FONT>" << "hi";
+    QTest::newRow("escape sequences") << Esc + "[31mred" + Esc + "[0M text" << "red text";
+    QTest::newRow("escape without m stays") << "a" + Esc + "[31" << "a" + Esc + "[31";
+    QTest::newRow("bold") << "<b>bold</b>" << "bold";
+    QTest::newRow("<b matches longer tags") << "<big>x<br>y<bogus attr>" << "xy";
+    QTest::newRow("alt and fade") << "<alt #ff0000,#0000ff>hi</alt> <fade #fff>yo</fade>"
+                                  << "hi yo";
+    QTest::newRow("other tags stay") << "<i>x</i> <u>y" << "<i>x <u>y";
+    QTest::newRow("comparisons stay") << "a < b > c, 1<2" << "a < b > c, 1<2";
+    // "<font" is looked for first even though "<b" comes earlier.
+    QTest::newRow("pattern order, not position") << "<b <font>>" << "";
+    QTest::newRow("a tag without > stops everything") << "</x> <font" << "</x> <font";
+    QTest::newRow("a removal that joins a tag") << "<fo<b>nt size=2>x" << "x";
+    QTest::newRow("escape then tag") << Esc + "[1m<b>hi" << "hi";
+    QTest::newRow("html is just text here") << "<img src=x>" << "<img src=x>";
+    // clang-format on
+}
+
+void tst_replyengine::stripFormatting()
+{
+    QFETCH(QString, message);
+    QTEST(ReplyEngine::StripFormatting(message), "stripped");
+    QCOMPARE(ReplyEngine::StripFormatting(message), stripFormattingStepByStep(message));
+}
+
+void tst_replyengine::stripFormattingFollowsTheStepwiseRules()
+{
+    // Texts made of pieces of the tags, so that removals join new ones.
+    const QStringList pieces
+        = { "<", ">", "/", "f", "o", "n", "t", "b", "a", "l", "d", "e", "F", "B", "x", " ", Esc,
+              "m", "M", "<font", "</", "<b", "<fade", "<alt", QString(QChar(0x212A)) };
+    QRandomGenerator random(7);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int length = int(random.bounded(30));
+        for (int i = 0; i < length; ++i)
+            text += pieces.at(int(random.bounded(int(pieces.size()))));
+        const QString expected = stripFormattingStepByStep(text);
+        if (ReplyEngine::StripFormatting(text) != expected)
+            QFAIL(qPrintable("differs for " + text));
+    }
+}
+
+void tst_replyengine::asOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+
+    // clang-format off
+    QTest::newRow("one line") << "hello" << "hello";
+    QTest::newRow("CR LF") << "a\r\nb" << "a b";
+    QTest::newRow("LF") << "a\nb" << "a b";
+    QTest::newRow("CR") << "a\rb" << "a b";
+    QTest::newRow("LF CR is two breaks") << "a\n\rb" << "a  b";
+    QTest::newRow("two CR LF") << "a\r\n\r\nb" << "a  b";
+    QTest::newRow("tab stays") << "a\tb" << "a\tb";
+    // clang-format on
+}
+
+void tst_replyengine::asOneLine()
+{
+    QFETCH(QString, text);
+    QTEST(ReplyEngine::asOneLine(text), "line");
+}
+
+void tst_replyengine::chain_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("unanswered");
+
+    // clang-format off
+    QTest::newRow("trained answer") << QStringList { "hello|hi there" } << "hello" << "hi there"
+                                    << QStringList();
+    QTest::newRow("contained in a trained message")
+        << QStringList { "well hello you|hi there" } << "HELLO" << "hi there" << QStringList();
+    QTest::newRow("whole text before first word")
+        << QStringList { "hello|first word", "hello there friend|whole text" }
+        << "hello there friend" << "whole text" << QStringList();
+    QTest::newRow("first word")
+        << QStringList { "how|first word" } << "how is it going" << "first word" << QStringList();
+    // The first word finds an entry without a response, so the first two words are tried.
+    QTest::newRow("first two words")
+        << QStringList { "whatever|", "what is|first two" } << "what is your name"
+        << "first two" << QStringList();
+    QTest::newRow("last two words")
+        << QStringList { "your name|last two" } << "tell me your name" << "last two"
+        << QStringList();
+    QTest::newRow("nothing fits") << QStringList { "hello|hi" } << "goodbye" << "ok"
+                                  << QStringList { "goodbye" };
+    QTest::newRow("longer than the trained message")
+        << QStringList { "hello|hi" } << "goodbye hello now" << "ok"
+        << QStringList { "goodbye hello now" };
+    QTest::newRow("response of spaces counts as none")
+        << QStringList { "hello|   " } << "hello" << "ok" << QStringList { "hello" };
+    QTest::newRow("response trimmed") << QStringList { "hello|  hi  " } << "hello" << "hi"
+                                      << QStringList();
+    QTest::newRow("question marks: first non-empty message")
+        << QStringList { "|from empty", "abc|first non-empty" } << "???" << "first non-empty"
+        << QStringList();
+    QTest::newRow("question marks, empty table")
+        << QStringList() << "???" << "ok" << QStringList { "" };
+    QTest::newRow("font tags recorded as hello")
+        << QStringList() << "<font face=\"Arial\">hello</font>" << "ok" << QStringList { "hello" };
+    QTest::newRow("looked up as i") << QStringList { "hi|hey" } << "i <3 u" << "hey"
+                                    << QStringList();
+    // clang-format on
+}
+
+void tst_replyengine::chain()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, message);
+    QFETCH(QString, reply);
+    train(entries);
+    startAnswering();
+    QSignalSpy lines(&bot(), &BotController::statusLineChanged);
+
+    bot().replyEngine().ReceivedPrivateMessage("bob", message);
+
+    const QString cleaned = ReplyEngine::cleanPrivateMessage(message);
+    QCOMPARE(logOf(*bot().chatLog()), exchange("bob", cleaned, reply));
+    QTEST(unanswered(), "unanswered");
+    QCOMPARE(bot().statusLine(), QString("Received PM from bob"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(usersOf(*bot().conversations()), QStringList({ "bob" }));
+    QCOMPARE(
+        bot().conversations()->conversations().constFirst().lastResponseText, bot().timeText());
+    QVERIFY(!bot().timeText().isEmpty());
+}
+
+void tst_replyengine::responseNumberFromTheDraw()
+{
+    train({ "hello|one|two|three" });
+    startAnswering();
+    const QStringList responses = { "one", "two", "three" };
+
+    // The bot draws from its own seeded generator: a copy tells what it will draw.
+    QRandomGenerator draws = bot().random();
+    QSet<QString> seen;
+    for (int i = 0; i < 40; ++i) {
+        int n = int(draws.bounded(4));
+        if (n == 0)
+            n = 1;
+        bot().replyEngine().ReceivedPrivateMessage("bob", "hello");
+        QCOMPARE(bot().chatLog()->pieces().constLast().text, responses.at(n - 1) + "\r\n");
+        seen.insert(responses.at(n - 1));
+    }
+    QCOMPARE(seen.size(), 3);
+    QVERIFY(!hasUnansweredFile());
+}
+
+void tst_replyengine::emptyDefaultResponseIsSentEmpty()
+{
+    startAnswering(QString());
+    bot().replyEngine().ReceivedPrivateMessage("bob", "anything");
+    QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "anything", ""));
+    QCOMPARE(unanswered(), QStringList({ "anything" }));
+}
+
+void tst_replyengine::notAnswered_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("autoReply");
+    QTest::addColumn<bool>("answered");
+
+    // clang-format off
+    QTest::newRow("stopped") << 1 << false << false << false;
+    QTest::newRow("stopped with auto-reply") << 1 << false << true << false;
+    QTest::newRow("conversation mode") << 1 << true << false << true;
+    QTest::newRow("room post mode") << 2 << true << false << false;
+    QTest::newRow("auto IM mode") << 3 << true << false << false;
+    QTest::newRow("room post mode with auto-reply") << 2 << true << true << true;
+    QTest::newRow("auto IM mode with auto-reply") << 3 << true << true << true;
+    // clang-format on
+}
+
+void tst_replyengine::notAnswered()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, running);
+    QFETCH(bool, autoReply);
+    QFETCH(bool, answered);
+
+    BotSettings settings = bot().settings();
+    settings.DefaultResponse = "ok";
+    settings.AutoReply = autoReply;
+    bot().applySettings(settings);
+    bot().SelectMode(mode);
+    if (running)
+        bot().StartStop();
+    m_rig->holdSendPM();
+    QCOMPARE(bot().BotRunning(), running);
+
+    // An old conversation goes in every case.
+    bot().conversations()->FindOrAddConversation("old", "14:00:00", m_rig->now);
+    m_rig->now += 61000;
+    QSignalSpy lines(&bot(), &BotController::statusLineChanged);
+
+    bot().replyEngine().ReceivedPrivateMessage("bob", "hello?");
+
+    QCOMPARE(bot().statusLine(), QString("Received PM from bob"));
+    QCOMPARE(lines.size(), 1);
+    if (answered) {
+        QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "hello", "ok"));
+        QCOMPARE(unanswered(), QStringList({ "hello" }));
+        QCOMPARE(usersOf(*bot().conversations()), QStringList({ "bob" }));
+    } else {
+        QVERIFY(bot().chatLog()->pieces().isEmpty());
+        QVERIFY(!hasUnansweredFile());
+        QCOMPARE(bot().conversations()->count(), 0);
+    }
+}
+
+void tst_replyengine::sendersDifferingInCaseAreTwoConversations()
+{
+    train({ "hello|hi" });
+    startAnswering();
+    bot().replyEngine().ReceivedPrivateMessage("Bob", "hello");
+    bot().replyEngine().ReceivedPrivateMessage("bob", "hello");
+    bot().replyEngine().ReceivedPrivateMessage("Bob", "hello");
+    QCOMPARE(usersOf(*bot().conversations()), QStringList({ "Bob", "bob" }));
+}
+
+void tst_replyengine::idleConversationsExpire()
+{
+    train({ "hello|hi" });
+    startAnswering();
+    ReplyEngine &engine = bot().replyEngine();
+    const ConversationModel &conversations = *bot().conversations();
+
+    m_rig->now = 1000000;
+    m_rig->clock = QTime(23, 59, 30);
+    engine.ReceivedPrivateMessage("amy", "hello");
+    const QString amyTime = bot().timeText();
+
+    // Exactly 60 seconds later, across midnight: amy stays.
+    m_rig->now += 60000;
+    m_rig->clock = QTime(0, 0, 30);
+    engine.ReceivedPrivateMessage("bob", "hello");
+    QCOMPARE(usersOf(conversations), QStringList({ "amy", "bob" }));
+    QCOMPARE(conversations.conversations().at(0).lastResponseText, amyTime);
+    QCOMPARE(conversations.conversations().at(1).lastResponseText, bot().timeText());
+    QVERIFY(amyTime != bot().timeText());
+
+    // 61 seconds after her last answer, a PM from anyone takes amy out.
+    m_rig->now += 1000;
+    bot().SelectMode(BotController::ConversationMode); // stops the bot: not answered
+    engine.ReceivedPrivateMessage("carol", "hello");
+    QCOMPARE(usersOf(conversations), QStringList({ "bob" }));
+
+    // A further PM from bob refreshes his time.
+    bot().StartStop();
+    m_rig->now += 59000;
+    engine.ReceivedPrivateMessage("bob", "hello");
+    m_rig->now += 60000;
+    engine.ReceivedPrivateMessage("carol", "hello");
+    QCOMPARE(usersOf(conversations), QStringList({ "bob", "carol" }));
+}
+
+void tst_replyengine::lineBreaksMakeOneUnansweredLine()
+{
+    train({ "something else|no" });
+    startAnswering();
+    bot().replyEngine().ReceivedPrivateMessage("bob", "line one\r\nline two\nthree");
+    QCOMPARE(unanswered(), QStringList({ "line one line two three" }));
+    QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "line one\r\nline two\nthree", "ok"));
+}
+
+void tst_replyengine::roomMessage()
+{
+    startAnswering();
+    bot().AddLog("before");
+    bot().replyEngine().ReceivedMessage("carol", "<font color=\"red\">" + Esc + "[1mhi</font> all");
+    QCOMPARE(logOf(*bot().chatLog()), QStringList({ "blue:carol : ", "black:hi all\r\n" }));
+    QCOMPARE(bot().statusLine(), QString("before"));
+    QCOMPARE(bot().conversations()->count(), 0);
+    QVERIFY(!hasUnansweredFile());
+}
+
+void tst_replyengine::answersOverTheChatServer()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    train({ "hello|hi there" });
+    BotSettings settings = bot().settings();
+    settings.DefaultResponse = "ok";
+    bot().applySettings(settings);
+    QVERIFY(botJoined(bot(), *server)); // the join starts the bot in Conversation Mode
+    QVERIFY(bot().BotRunning());
+
+    auto alice = loggedIn(*server, "alice");
+    QVERIFY(alice);
+    QSignalSpy received(alice.get(), &WSock::ReceivedPrivateMessage);
+
+    alice->ychtSendPrivateMessage("natbot", "<font face=\"Arial\">hello?</font>");
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+    alice->ychtSendPrivateMessage("natbot", "what's up");
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, 10000);
+    QCOMPARE(messagesOf(received), QStringList({ "natbot: hi there", "natbot: ok" }));
+
+    QCOMPARE(unanswered(), QStringList({ "whats up" }));
+    QStringList expected = exchange("alice", "hello", "hi there");
+    expected += exchange("alice", "whats up", "ok");
+    QStringList log = logOf(*bot().chatLog());
+    log = log.mid(log.size() - expected.size());
+    QCOMPARE(log, expected);
+    QCOMPARE(usersOf(*bot().conversations()), QStringList({ "alice" }));
+}
+
+QTEST_GUILESS_MAIN(tst_replyengine)
+#include "tst_replyengine.moc"
