@@ -1,0 +1,85 @@
+// Writes PNGs of the login dialog and the about box as they open, so that their layout can be
+// checked by eye: frmLogin.png and frmAbout.png, and frmLogin-filled.png with sample entries.
+// Usage: dialogs_shot [folder [zoom]]; with a zoom of 2 or more it also writes copies enlarged that
+// many times (frmLogin-zoomN.png, frmAbout-zoomN.png). Runs on any platform plugin, offscreen
+// included.
+
+#include "dialogs/frmAbout.h"
+#include "dialogs/frmLogin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+// A stand-in for the application's icon, so that the about box has a picture to show.
+QIcon sampleIcon()
+{
+    QPixmap picture(32, 32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(70, 135, 208));
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRoundedRect(QRectF(2.5, 4.5, 27, 19), 5, 5);
+    painter.drawPolygon(QPolygonF({ QPointF(8, 23), QPointF(8, 30), QPointF(15, 23) }));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    for (int dot = 0; dot < 3; ++dot)
+        painter.drawEllipse(QPointF(10 + 6 * dot, 14), 2, 2);
+    painter.end();
+    return QIcon(picture);
+}
+
+bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    const QImage shot = dialog.grab().toImage();
+    bool ok = shot.save(folder.filePath(name + QStringLiteral(".png")));
+    if (zoom > 1) {
+        ok &= shot.scaled(shot.size() * zoom)
+                  .save(folder.filePath(QStringLiteral("%1-zoom%2.png").arg(name).arg(zoom)));
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(sampleIcon());
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    const int zoom = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 8) : 1;
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+        return 1;
+    }
+
+    bool ok = true;
+    {
+        frmLogin login;
+        ok &= shoot(login, folder, QStringLiteral("frmLogin"), zoom);
+    }
+    {
+        frmLogin login;
+        QTest::keyClicks(login.findChild<QWidget *>(QStringLiteral("txtID")),
+            QStringLiteral("a.sample.user.name.of.32.letters"));
+        QTest::keyClicks(login.findChild<QWidget *>(QStringLiteral("txtPassword")),
+            QStringLiteral("sample password"));
+        ok &= shoot(login, folder, QStringLiteral("frmLogin-filled"), zoom);
+    }
+    {
+        frmAbout about;
+        ok &= shoot(about, folder, QStringLiteral("frmAbout"), zoom);
+    }
+
+    QTextStream(stdout) << (ok ? "wrote PNGs to " : "could not write PNGs to ") << folder.path()
+                        << "\n";
+    return ok ? 0 : 1;
+}
