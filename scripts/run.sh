@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the bundled local chat server with a few simulated
-# chatters, and connects to it. Until the bot's main window exists, the session is the
-# command-line client: type "connect", then "join India:1", "say hello", "tell USER TEXT", "quit".
+# chatters, and runs the bot against it: it logs in, joins India:1 and answers the chatters'
+# private messages from the starter training in build/release/app/Data.xml.
+# Without a display the bot runs on the offscreen platform and prints its status line, title
+# and chat log on standard output. NATTERLY_USER and YCHT_PASSWORD choose the login.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNATTERLY_TESTS=OFF -DNATTERLY_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target ychtd ycht-client
+cmake --build "$build" -j "$(nproc)" --target ychtd natterly
 
 work=$(mktemp -d)
-trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+server=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 "$build/server/ychtd" --login-port 0 --chat-port 0 --chatters 4 --room India:1 \
     --topic "India:1=Welcome to Natterly's local chat" --pace-ms 20000 \
+    --pm-pace-ms 15000 --max-replies 3 \
     >"$work/listeners" 2>"$work/server.log" &
 server=$!
 for _ in $(seq 100); do
@@ -24,7 +28,19 @@ done
 login=$(awk '$1 == "login" { print $2 }' "$work/listeners")
 chat=$(awk '$1 == "chat" { print $2 }' "$work/listeners")
 echo "Local chat server: login $login, chat $chat (log: $work/server.log)" >&2
-echo "Commands: connect | join ROOM | say TEXT | tell USER TEXT | emote TEXT | invite USER | goto USER | ping | close | quit" >&2
 
-YCHT_PASSWORD=${YCHT_PASSWORD:-demo} "$build/tools/ycht-client/ycht-client" \
-    --login-server "$login" --chat-server "$chat" --user "${NATTERLY_USER:-operator}"
+# The bot's files (Data.xml, UnAns.dat, discussion.rtf) lie beside the program; the starter
+# training goes there once and is the operator's from then on.
+data="$build/app"
+[ -f "$data/Data.xml" ] || cp app/Data.xml "$data/Data.xml"
+
+platform=()
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: the bot runs offscreen and reports on standard output (Ctrl-C ends it)." >&2
+    platform=(env QT_QPA_PLATFORM=offscreen)
+fi
+status=0
+YCHT_PASSWORD=${YCHT_PASSWORD:-demo} "${platform[@]}" "$build/app/natterly" \
+    --user "${NATTERLY_USER:-natterly}" --login-server "$login" --chat-server "$chat" \
+    --data-dir "$data" || status=$?
+exit "$status"

@@ -1,0 +1,998 @@
+#include "window/frmMain.h"
+
+#include "bot/botcontroller.h"
+#include "bot/chatlog.h"
+#include "bot/chattermodel.h"
+#include "bot/conversationmodel.h"
+#include "chat/wsock.h"
+#include "controls/command.h"
+#include "timer/timer.h"
+#include "core/product.h"
+#include "tests/support/serverfixture.h"
+#include "settings/modsettings.h"
+#include "training/modDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString Room = QStringLiteral("India:1");
+const QString Hostile = QStringLiteral("<img src=\"/path/to/a/file\"><b>x</b>&amp;");
+
+// Deals with the next modal dialog or pop-up menu from inside the event loop that it runs.
+class Answerer : public QObject
+{
+public:
+    enum Kind { Modal, Popup };
+
+    Answerer(Kind kind, std::function<void(QWidget *)> answer)
+        : m_kind(kind)
+        , m_answer(std::move(answer))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            QWidget *w = m_kind == Modal ? QApplication::activeModalWidget()
+                                         : QApplication::activePopupWidget();
+            if (!w)
+                return;
+            m_poll.stop();
+            ++seen;
+            m_answer(w);
+        });
+        m_poll.start(5);
+    }
+
+    int seen = 0;
+
+private:
+    Kind m_kind;
+    std::function<void(QWidget *)> m_answer;
+    QTimer m_poll;
+};
+
+// What an input box asked, and the answer it was given (accepted, or cancelled when null).
+struct InputBoxSeen
+{
+    QString title;
+    QString prompt;
+    QString proposed;
+};
+
+std::unique_ptr<Answerer> answerInputBox(InputBoxSeen *seen, const QString &answer)
+{
+    return std::make_unique<Answerer>(Answerer::Modal, [seen, answer](QWidget *w) {
+        auto *box = qobject_cast<QInputDialog *>(w);
+        if (!box) {
+            w->close();
+            return;
+        }
+        seen->title = box->windowTitle();
+        seen->prompt = box->labelText();
+        seen->proposed = box->textValue();
+        if (answer.isNull()) {
+            box->reject();
+        } else {
+            box->setTextValue(answer);
+            box->accept();
+        }
+    });
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl &url) { urls.append(url); }
+    QList<QUrl> urls;
+};
+
+QStringList captions(const QMenu *menu)
+{
+    QStringList list;
+    for (const QAction *a : menu->actions())
+        list.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+} // namespace
+
+class tst_frmMain : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowAtStartUp();
+    void invisibleControlsAreTheWindows();
+    void menus_data();
+    void menus();
+    void statusPageBoxes_data();
+    void statusPageBoxes();
+    void listColumnsShareTheListsWidth();
+    void pageSwitching_data();
+    void pageSwitching();
+    void modeEntries_data();
+    void modeEntries();
+    void startStopFollowsTheBot();
+    void modeButtonPopsUpTheModeMenu();
+    void modeButtonGivesAwayTheFocus();
+    void menusEnabledOnlyWhileConnected();
+    void titlesThroughARun();
+    void chatLogShowsPiecesInTheirFormat();
+    void chatLogKeepsToTheLineLimit();
+    void chatterSelectionInStep();
+    void sendPM_data();
+    void sendPM();
+    void sendPMWithoutSelectionAsksNothing();
+    void sendRoomMessage_data();
+    void sendRoomMessage();
+    void changeRoom_data();
+    void changeRoom();
+    void saveRoomDiscussion();
+    void saveRoomDiscussionFailure();
+    void quickHelpOnF1();
+    void webPage();
+    void loginDialog();
+    void aboutBox();
+    void hostileTextsShowLiterally();
+    void exitClosesTheWindow();
+
+private:
+    template<typename T> T *find(const char *name) const
+    {
+        return m_window->findChild<T *>(QString::fromLatin1(name));
+    }
+    QAction *action(const char *name) const { return find<QAction>(name); }
+    QString statusLine() const { return find<QLabel>("sbStatusLine")->text(); }
+    bool showActive();
+    bool connectBot();
+    std::unique_ptr<WSock> peerInRoom(QString *name);
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<YchtServer> m_server;
+    std::unique_ptr<BotController> m_bot;
+    std::unique_ptr<frmMain> m_window;
+    UrlCatcher m_urls;
+    QString m_botUser;
+    int m_users = 0;
+};
+
+void tst_frmMain::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    modSettings::useStoreFile(m_folder.filePath(QStringLiteral("settings.ini")));
+    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings)
+        modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
+            QString::fromLatin1(s.text));
+    modSettings::WriteSetting(
+        QStringLiteral("General"), QStringLiteral("StartInAdv"), QStringLiteral("0"));
+    modDatabase::setDataFolder(m_folder.path());
+
+    m_server = std::make_unique<YchtServer>(testSettings());
+    QString error;
+    QVERIFY2(m_server->listen(&error), qPrintable(error));
+}
+
+void tst_frmMain::init()
+{
+    BotEnvironment environment;
+    environment.randomSeed = 7;
+    m_bot = std::make_unique<BotController>(environment);
+    m_window = std::make_unique<frmMain>(m_bot.get());
+    m_botUser = QStringLiteral("natterly%1").arg(++m_users);
+    m_urls.urls.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "open");
+}
+
+void tst_frmMain::cleanup()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    m_window.reset();
+    m_bot.reset();
+}
+
+bool tst_frmMain::showActive()
+{
+    m_window->show();
+    m_window->activateWindow();
+    return QTest::qWaitForWindowActive(m_window.get());
+}
+
+bool tst_frmMain::connectBot()
+{
+    m_bot->YCht()->setServer_Login(hostPort(m_server->loginPort()));
+    m_bot->YCht()->setServer_Chat(hostPort(m_server->chatPort()));
+    m_bot->login(m_botUser, QStringLiteral("secret"));
+    return QTest::qWaitFor([this] { return m_bot->HasJoinedRoom(); }, 10000);
+}
+
+// A second user in the bot's room, listed in the bot's user list.
+std::unique_ptr<WSock> tst_frmMain::peerInRoom(QString *name)
+{
+    *name = QStringLiteral("peer%1").arg(++m_users);
+    std::unique_ptr<WSock> peer = loggedIn(*m_server, *name);
+    if (!peer || !joined(peer.get(), Room))
+        return nullptr;
+    const QString listed = *name;
+    if (!QTest::qWaitFor([&] { return m_bot->chatters()->names().contains(listed); }, 10000))
+        return nullptr;
+    return peer;
+}
+
+void tst_frmMain::windowAtStartUp()
+{
+    QCOMPARE(m_window->objectName(), QStringLiteral("frmMain"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Natterly 2.00 ( Not Logged In )"));
+    QCOMPARE(statusLine(), QStringLiteral("Not Connected"));
+    QCOMPARE(action("mnuFileStartStop")->text(), QStringLiteral("Start Bot"));
+    QCOMPARE(find<Command>("cmdMode")->Caption(), QStringLiteral("Simple Answer Mode"));
+    QCOMPARE(find<QLineEdit>("txtMessageSent")->text(), QString());
+    QCOMPARE(find<QLineEdit>("txtMessageReceived")->text(), QString());
+
+    QCOMPARE(m_window->minimumSize(), QSize(640, 340));
+    QCOMPARE(m_window->maximumSize(), QSize(640, 340));
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(m_window->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!m_window->windowIcon().isNull());
+
+    auto *chat = find<QTextEdit>("txtChat");
+    QVERIFY(chat->isReadOnly());
+    QCOMPARE(chat->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(chat->font().pointSizeF(), 9.75);
+    QVERIFY(find<QFrame>("fMain")->isAncestorOf(chat));
+
+    auto *tabs = find<QTabBar>("tbTabStrip");
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Chat Room Users"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Current Status"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Active Conversation"));
+    QCOMPARE(tabs->currentIndex(), 1);
+
+    auto *chatters = find<QTreeView>("lstChatters");
+    QVERIFY(!chatters->rootIsDecorated());
+    QCOMPARE(chatters->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Room :"));
+    auto *conversations = find<QTreeView>("lstConversation");
+    QCOMPARE(conversations->model()->headerData(0, Qt::Horizontal).toString(),
+        QStringLiteral("Username"));
+    QCOMPARE(conversations->model()->headerData(1, Qt::Horizontal).toString(),
+        QStringLiteral("Last RSP"));
+
+    auto *bar = find<QStatusBar>("sbStatus");
+    QVERIFY(bar);
+    QCOMPARE(find<QLabel>("sbStatusLine")->textFormat(), Qt::PlainText);
+    QVERIFY(!find<QLabel>("sbStatusDate")->text().isEmpty());
+    QVERIFY(!find<QLabel>("sbStatusClock")->text().isEmpty());
+}
+
+void tst_frmMain::invisibleControlsAreTheWindows()
+{
+    frmMain own;
+    QVERIFY(own.bot());
+    QCOMPARE(own.findChild<WSock *>(QStringLiteral("YCht")), own.bot()->YCht());
+    QCOMPARE(own.findChild<Timer *>(QStringLiteral("tmrRoomPost")), own.bot()->tmrRoomPost());
+    QCOMPARE(own.findChild<Timer *>(QStringLiteral("tmrRoomChange")), own.bot()->tmrRoomChange());
+    QCOMPARE(own.findChild<QTimer *>(QStringLiteral("tmrSendPM")), own.bot()->tmrSendPM());
+    QCOMPARE(own.windowTitle(), QStringLiteral("Natterly 2.00 ( Not Logged In )"));
+}
+
+void tst_frmMain::menus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("entries");
+
+    // clang-format off
+    QTest::newRow("File") << "mnuFile" << "&File"
+                          << QStringList { "Login", "Start Bot", "-", "&Mode", "-", "&Settings",
+                                 "-", "E&xit" };
+    QTest::newRow("Mode") << "mnuFileMode" << "&Mode"
+                          << QStringList { "Conversation Mode", "Room Post Mode", "Auto IM Mode" };
+    QTest::newRow("Settings") << "mnuFileSettings" << "&Settings"
+                              << QStringList { "General", "Training", "Room Post Mode Settings" };
+    QTest::newRow("Tools") << "mnuTools" << "&Tools"
+                           << QStringList { "&Send PM", "Send &Message in Room", "&Change Room",
+                                  "-", "&Save Room Discussion" };
+    QTest::newRow("Help") << "mnuHelp" << "&Help"
+                          << QStringList { "&Quick Help", "&Natterly On Web", "-", "&About" };
+    // clang-format on
+}
+
+void tst_frmMain::menus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, entries);
+
+    auto *m = m_window->findChild<QMenu *>(menu);
+    QVERIFY(m);
+    QCOMPARE(m->title(), caption);
+    QCOMPARE(captions(m), entries);
+    QCOMPARE(action("mnuHelpQuick")->shortcut(), QKeySequence(Qt::Key_F1));
+    const QStringList names { "mnuFileLogin", "mnuFileStartStop", "mnuFileMode1", "mnuFileMode2",
+        "mnuFileMode3", "mnuFileSettings1", "mnuFileSettings2", "mnuFileSettings3", "mnuFileExit",
+        "mnuToolsSendPM", "mnuToolsSendRoomMsg", "mnuToolsChangeRoom", "mnuToolsSaveDiscussion",
+        "mnuHelpQuick", "mnuHelpOnWeb", "mnuHelpAbout" };
+    for (const QString &name : names)
+        QVERIFY2(m_window->findChild<QAction *>(name), qPrintable(name));
+}
+
+void tst_frmMain::statusPageBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Sent") << "txtMessageSent";
+    QTest::newRow("Received") << "txtMessageReceived";
+    QTest::newRow("Room change") << "txtRoomChange";
+    QTest::newRow("Sent at") << "txtSentAt";
+}
+
+void tst_frmMain::statusPageBoxes()
+{
+    QFETCH(QString, box);
+    auto *edit = m_window->findChild<QLineEdit *>(box);
+    QVERIFY(edit);
+    QVERIFY(find<QFrame>("fStatus")->isAncestorOf(edit));
+    QVERIFY(edit->isReadOnly());
+    QCOMPARE(edit->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(edit->font().bold());
+    QCOMPARE(edit->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(edit->font().pointSizeF(), 8.25);
+    QCOMPARE(edit->palette().color(QPalette::Base), QColor(224, 224, 224));
+}
+
+void tst_frmMain::listColumnsShareTheListsWidth()
+{
+    QVERIFY(showActive());
+    auto *chatters = find<QTreeView>("lstChatters");
+    auto *conversations = find<QTreeView>("lstConversation");
+    const int width = conversations->viewport()->width();
+    const int lastResponse = qRound(width / 2.5 - 10);
+    QCOMPARE(chatters->columnWidth(0), chatters->viewport()->width());
+    QCOMPARE(conversations->columnWidth(1), lastResponse);
+    QCOMPARE(conversations->columnWidth(0), width - lastResponse);
+    QVERIFY(!chatters->horizontalScrollBar()->isVisible());
+}
+
+void tst_frmMain::pageSwitching_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("users");
+    QTest::addColumn<bool>("status");
+    QTest::addColumn<bool>("conversations");
+    QTest::newRow("Chat Room Users") << 0 << true << false << false;
+    QTest::newRow("Current Status") << 1 << false << true << false;
+    QTest::newRow("Active Conversation") << 2 << false << false << true;
+}
+
+void tst_frmMain::pageSwitching()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, users);
+    QFETCH(bool, status);
+    QFETCH(bool, conversations);
+
+    QVERIFY(showActive());
+    // Start from another page than the one chosen.
+    auto *tabs = find<QTabBar>("tbTabStrip");
+    tabs->setCurrentIndex((tab + 1) % 3);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    QCOMPARE(tabs->currentIndex(), tab);
+    QCOMPARE(find<QTreeView>("lstChatters")->isVisible(), users);
+    QCOMPARE(find<QFrame>("fStatus")->isVisible(), status);
+    QCOMPARE(find<QTreeView>("lstConversation")->isVisible(), conversations);
+}
+
+void tst_frmMain::modeEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Conversation Mode") << "mnuFileMode1" << 1 << "Simple Answer Mode";
+    QTest::newRow("Room Post Mode") << "mnuFileMode2" << 2 << "Room Adv. Mode";
+    QTest::newRow("Auto IM Mode") << "mnuFileMode3" << 3 << "Auto IM Mode";
+}
+
+void tst_frmMain::modeEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, mode);
+    QFETCH(QString, button);
+
+    const QStringList entries { "mnuFileMode1", "mnuFileMode2", "mnuFileMode3" };
+    // Twice: choosing the mode that is current keeps its check mark.
+    for (int round = 0; round < 2; ++round) {
+        m_window->findChild<QAction *>(entry)->trigger();
+        QCOMPARE(m_bot->BotMode(), mode);
+        QCOMPARE(find<Command>("cmdMode")->Caption(), button);
+        for (const QString &other : entries)
+            QCOMPARE(m_window->findChild<QAction *>(other)->isChecked(), other == entry);
+    }
+    // The bot's own choice shows as well.
+    m_bot->SelectMode(mode % 3 + 1);
+    QCOMPARE(m_window->findChild<QAction *>(entries.at(mode % 3))->isChecked(), true);
+    QCOMPARE(find<Command>("cmdMode")->Caption(), m_bot->modeButtonCaption());
+}
+
+void tst_frmMain::startStopFollowsTheBot()
+{
+    QAction *startStop = action("mnuFileStartStop");
+    startStop->trigger();
+    QVERIFY(m_bot->BotRunning());
+    QCOMPARE(startStop->text(), QStringLiteral("Stop Bot"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Natterly 2.00 ( Started )"));
+    QCOMPARE(statusLine(), QStringLiteral("Started"));
+    QCOMPARE(find<QLineEdit>("txtMessageSent")->text(), QStringLiteral("0"));
+    QCOMPARE(find<QLineEdit>("txtMessageReceived")->text(), QStringLiteral("0"));
+
+    // A mode change stops the bot.
+    action("mnuFileMode2")->trigger();
+    QCOMPARE(startStop->text(), QStringLiteral("Start Bot"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Natterly 2.00 ( Stopped )"));
+    QCOMPARE(statusLine(), QStringLiteral("Stopped"));
+}
+
+void tst_frmMain::modeButtonPopsUpTheModeMenu()
+{
+    QVERIFY(showActive());
+    // Opened while not connected, the File menu disables its Mode entry; the button's pop-up
+    // still offers the three modes.
+    auto *file = find<QMenu>("mnuFile");
+    file->popup(QPoint(0, 0));
+    file->close();
+    QVERIFY(!find<QMenu>("mnuFileMode")->menuAction()->isEnabled());
+
+    QString popupName;
+    QStringList entries;
+    bool allEnabled = true;
+    Answerer closer(Answerer::Popup, [&](QWidget *w) {
+        auto *menu = qobject_cast<QMenu *>(w);
+        popupName = w->objectName();
+        if (menu) {
+            entries = captions(menu);
+            for (QAction *a : menu->actions())
+                allEnabled = allEnabled && a->isEnabled();
+            // Choosing an entry in the pop-up selects that mode.
+            menu->actions().at(2)->trigger();
+        }
+        w->close();
+    });
+    auto *button = find<Command>("cmdMode");
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE(closer.seen, 1);
+    QCOMPARE(popupName, QStringLiteral("mnuFileMode"));
+    QCOMPARE(entries, QStringList({ "Conversation Mode", "Room Post Mode", "Auto IM Mode" }));
+    QVERIFY(allEnabled);
+    QCOMPARE(m_bot->BotMode(), 3);
+    QCOMPARE(button->Caption(), QStringLiteral("Auto IM Mode"));
+    QTRY_COMPARE(m_window->focusWidget(), find<QTabBar>("tbTabStrip"));
+}
+
+void tst_frmMain::modeButtonGivesAwayTheFocus()
+{
+    QVERIFY(showActive());
+    QString popupName;
+    Answerer closer(Answerer::Popup, [&](QWidget *w) {
+        popupName = w->objectName();
+        w->close();
+    });
+    auto *button = find<Command>("cmdMode");
+    button->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(closer.seen, 1);
+    QCOMPARE(popupName, QStringLiteral("mnuFileMode"));
+    // The window's focus stays on the tab strip (the pop-up may have taken the activation).
+    QTRY_COMPARE(m_window->focusWidget(), find<QTabBar>("tbTabStrip"));
+}
+
+void tst_frmMain::menusEnabledOnlyWhileConnected()
+{
+    QVERIFY(showActive());
+    const QList<QAction *> bound { action("mnuFileStartStop"),
+        find<QMenu>("mnuFileMode")->menuAction(), action("mnuToolsSendPM"),
+        action("mnuToolsSendRoomMsg"), action("mnuToolsChangeRoom"),
+        action("mnuToolsSaveDiscussion") };
+    const QList<QAction *> always { action("mnuFileLogin"),
+        find<QMenu>("mnuFileSettings")->menuAction(), action("mnuFileExit"), action("mnuHelpQuick"),
+        action("mnuHelpOnWeb"), action("mnuHelpAbout") };
+    const auto openFileAndTools = [this] {
+        for (const char *name : { "mnuFile", "mnuTools" }) {
+            auto *menu = find<QMenu>(name);
+            menu->popup(QPoint(0, 0));
+            menu->close();
+        }
+    };
+
+    openFileAndTools();
+    for (QAction *a : bound)
+        QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+    for (QAction *a : always)
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+
+    QVERIFY(connectBot());
+    // The states change only when a menu opens.
+    for (QAction *a : bound)
+        QVERIFY(!a->isEnabled());
+    openFileAndTools();
+    for (QAction *a : bound)
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    for (QAction *a : always)
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+}
+
+void tst_frmMain::titlesThroughARun()
+{
+    QSignalSpy titles(m_window.get(), &QWidget::windowTitleChanged);
+    QVERIFY(connectBot());
+    QTRY_COMPARE(m_window->windowTitle(), QStringLiteral("Natterly 2.00 ( Room : India:1 )"));
+    QStringList seen;
+    for (const QList<QVariant> &args : std::as_const(titles))
+        seen.append(args.constFirst().toString());
+    QCOMPARE(seen,
+        QStringList({ "Natterly 2.00 ( Connected )", "Natterly 2.00 ( Started )",
+            "Natterly 2.00 ( Room : India:1 )" }));
+    QCOMPARE(statusLine(), QStringLiteral("Started"));
+    QCOMPARE(action("mnuFileStartStop")->text(), QStringLiteral("Stop Bot"));
+    QCOMPARE(
+        find<QTreeView>("lstChatters")->model()->headerData(0, Qt::Horizontal).toString(), Room);
+    QVERIFY(find<QTextEdit>("txtChat")->toPlainText().contains(Room + QStringLiteral(" : ")));
+
+    m_bot->YCht()->ychtClose();
+    Q_EMIT m_bot->YCht()->Connected(false);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Natterly 2.00 ( Disconnected )"));
+    QCOMPARE(statusLine(), QStringLiteral("Disconnected"));
+}
+
+void tst_frmMain::chatLogShowsPiecesInTheirFormat()
+{
+    QVERIFY(showActive());
+    ChatLog *log = m_bot->chatLog();
+    log->setBold(true);
+    log->setPointSize(12);
+    log->write(QStringLiteral("\r\nRoom : "), ChatLog::Red);
+    log->setBold(false);
+    log->setItalic(true);
+    log->write(QStringLiteral("Topic\r\n\r\n"));
+    log->setItalic(false);
+    log->setPointSize(10);
+    log->write(QStringLiteral("amy : "), ChatLog::Blue);
+    log->write(QStringLiteral("hello\r\n"), ChatLog::Black);
+
+    auto *chat = find<QTextEdit>("txtChat");
+    QTextDocument *document = chat->document();
+    QCOMPARE(chat->toPlainText(), QStringLiteral("\nRoom : Topic\n\namy : hello\n"));
+    QCOMPARE(document->blockCount(), 5);
+
+    struct Expected
+    {
+        QString text;
+        QColor colour;
+        bool bold;
+        bool italic;
+        double points;
+        QString family = QStringLiteral("Arial");
+    };
+    const QList<Expected> expected {
+        { "Room : ", Qt::red, true, false, 12 },
+        { "Topic", Qt::red, false, true, 12 },
+        { "amy : ", Qt::blue, false, false, 10 },
+        { "hello", Qt::black, false, false, 10 },
+    };
+    QList<Expected> seen;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            seen.append({ fragment.text(), f.foreground().color(), f.font().bold(),
+                f.font().italic(), f.font().pointSizeF(), f.font().family() });
+        }
+    }
+    QCOMPARE(seen.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(seen[i].text, expected[i].text);
+        QCOMPARE(seen[i].colour, expected[i].colour);
+        QCOMPARE(seen[i].bold, expected[i].bold);
+        QCOMPARE(seen[i].italic, expected[i].italic);
+        QCOMPARE(seen[i].points, expected[i].points);
+        QCOMPARE(seen[i].family, QStringLiteral("Arial"));
+    }
+
+    // The newest text is in view, and the insertion point at the end.
+    for (int i = 0; i < 100; ++i)
+        log->write(QStringLiteral("line %1\r\n").arg(i));
+    QCOMPARE(chat->textCursor().position(), document->characterCount() - 1);
+    QScrollBar *scroll = chat->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
+}
+
+void tst_frmMain::chatLogKeepsToTheLineLimit()
+{
+    m_window.reset();
+    m_bot->chatLog()->setLineLimit(5);
+    m_window = std::make_unique<frmMain>(m_bot.get());
+    for (int i = 0; i < 20; ++i)
+        m_bot->chatLog()->write(QStringLiteral("line %1\r\n").arg(i));
+    auto *chat = find<QTextEdit>("txtChat");
+    QVERIFY(chat->document()->blockCount() <= 6);
+    QVERIFY(chat->toPlainText().contains(QStringLiteral("line 19")));
+    QVERIFY(!chat->toPlainText().contains(QStringLiteral("line 10")));
+}
+
+void tst_frmMain::chatterSelectionInStep()
+{
+    QVERIFY(showActive());
+    find<QTabBar>("tbTabStrip")->setCurrentIndex(0);
+    ChatterModel *model = m_bot->chatters();
+    for (const char *name : { "amy", "ben", "cat", "dan" })
+        model->append(QString::fromLatin1(name));
+    auto *view = find<QTreeView>("lstChatters");
+    const auto viewRow = [view] {
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.constFirst().row();
+    };
+
+    // The operator's click reaches the bot.
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(2, 0)).center());
+    QCOMPARE(model->selectedRow(), 2);
+    QCOMPARE(model->selectedName(), QStringLiteral("cat"));
+
+    // The bot's choice shows.
+    model->setSelectedRow(3);
+    QCOMPARE(viewRow(), 3);
+
+    // A user above leaves: both sides stay on dan.
+    model->removeAt(0);
+    QCOMPARE(model->selectedName(), QStringLiteral("dan"));
+    QCOMPARE(viewRow(), 2);
+
+    // The selected user leaves: nothing is selected on either side.
+    model->removeAt(2);
+    QCOMPARE(model->selectedRow(), -1);
+    QCOMPARE(viewRow(), -1);
+
+    model->setSelectedRow(1);
+    model->clear();
+    QCOMPARE(model->selectedRow(), -1);
+    QCOMPARE(viewRow(), -1);
+}
+
+void tst_frmMain::sendPM_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("arrives");
+    QTest::newRow("OK") << "hello there"
+                        << "hello there";
+    QTest::newRow("Cancel gives the empty text") << QString() << "";
+}
+
+void tst_frmMain::sendPM()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, arrives);
+
+    QVERIFY(connectBot());
+    QString peerName;
+    std::unique_ptr<WSock> peer = peerInRoom(&peerName);
+    QVERIFY(peer);
+    QSignalSpy received(peer.get(), &WSock::ReceivedPrivateMessage);
+    const QString before = statusLine();
+
+    // The operator picks the peer in the user list.
+    find<QTabBar>("tbTabStrip")->setCurrentIndex(0);
+    auto *view = find<QTreeView>("lstChatters");
+    const int row = m_bot->chatters()->names().indexOf(peerName);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+        view->visualRect(m_bot->chatters()->index(row, 0)).center());
+    QCOMPARE(m_bot->chatters()->selectedName(), peerName);
+
+    InputBoxSeen seen;
+    auto answerer = answerInputBox(&seen, answer);
+    action("mnuToolsSendPM")->trigger();
+    QCOMPARE(answerer->seen, 1);
+    QCOMPARE(seen.title, QStringLiteral("Send PM"));
+    QCOMPARE(seen.prompt, QStringLiteral("Enter Message :"));
+    QCOMPARE(seen.proposed, QStringLiteral("Type Your Message Here"));
+
+    QVERIFY(received.wait(10000));
+    QCOMPARE(received.constFirst().at(0).toString(), m_botUser);
+    QCOMPARE(received.constFirst().at(1).toString(), arrives);
+    // Nothing is written to the chat log or the status line.
+    QCOMPARE(statusLine(), before);
+    QVERIFY(!find<QTextEdit>("txtChat")->toPlainText().contains(QStringLiteral("hello there")));
+}
+
+void tst_frmMain::sendPMWithoutSelectionAsksNothing()
+{
+    QVERIFY(connectBot());
+    QString peerName;
+    std::unique_ptr<WSock> peer = peerInRoom(&peerName);
+    QVERIFY(peer);
+    QSignalSpy received(peer.get(), &WSock::ReceivedPrivateMessage);
+    QCOMPARE(m_bot->chatters()->selectedRow(), -1);
+    const QString before = statusLine();
+
+    InputBoxSeen seen;
+    auto answerer = answerInputBox(&seen, QStringLiteral("should not be sent"));
+    action("mnuToolsSendPM")->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(answerer->seen, 0);
+    QVERIFY(statusLine() != before);
+    QVERIFY(roundTrip(peer.get(), peerName));
+    for (const QList<QVariant> &args : std::as_const(received))
+        QVERIFY(args.at(0).toString() != m_botUser);
+}
+
+void tst_frmMain::sendRoomMessage_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("arrives");
+    QTest::newRow("OK") << "hello room"
+                        << "hello room";
+    QTest::newRow("Cancel gives the empty text") << QString() << "";
+}
+
+void tst_frmMain::sendRoomMessage()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, arrives);
+
+    QVERIFY(connectBot());
+    QString peerName;
+    std::unique_ptr<WSock> peer = peerInRoom(&peerName);
+    QVERIFY(peer);
+    QSignalSpy received(peer.get(), &WSock::ReceivedMessage);
+
+    InputBoxSeen seen;
+    auto answerer = answerInputBox(&seen, answer);
+    action("mnuToolsSendRoomMsg")->trigger();
+    QCOMPARE(answerer->seen, 1);
+    QCOMPARE(seen.title, QStringLiteral("Send Message in Room"));
+    QCOMPARE(seen.prompt, QStringLiteral("Enter Message :"));
+    QCOMPARE(seen.proposed, QStringLiteral("Type Your Message Here"));
+
+    QVERIFY(received.wait(10000));
+    QCOMPARE(received.constFirst().at(0).toString(), m_botUser);
+    QCOMPARE(received.constFirst().at(1).toString(), arrives);
+}
+
+void tst_frmMain::changeRoom_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("OK") << "Programming"
+                        << "Programming";
+    // The server ignores a join without a room name: the bot stays where it is.
+    QTest::newRow("Cancel gives the empty text") << QString() << Room;
+}
+
+void tst_frmMain::changeRoom()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, header);
+
+    QVERIFY(connectBot());
+    QString peerName;
+    std::unique_ptr<WSock> peer = peerInRoom(&peerName);
+    QVERIFY(peer);
+    QSignalSpy left(peer.get(), &WSock::UserLeft);
+    QSignalSpy joinedRooms(m_bot->YCht(), &WSock::RoomJoined);
+
+    InputBoxSeen seen;
+    auto answerer = answerInputBox(&seen, answer);
+    action("mnuToolsChangeRoom")->trigger();
+    QCOMPARE(answerer->seen, 1);
+    QCOMPARE(seen.title, QStringLiteral("Change Room"));
+    QCOMPARE(seen.prompt, QStringLiteral("Room Name :"));
+    QCOMPARE(seen.proposed, QStringLiteral("Programming"));
+
+    if (answer.isNull()) {
+        QVERIFY(roundTrip(peer.get(), peerName));
+        QVERIFY(roundTrip(m_bot->YCht(), m_botUser));
+        QCOMPARE(joinedRooms.size(), 0);
+    } else {
+        QVERIFY(left.wait(10000));
+        QCOMPARE(left.constFirst().constFirst().toString(), m_botUser);
+        QTRY_COMPARE(joinedRooms.size(), 1);
+    }
+    QCOMPARE(
+        find<QTreeView>("lstChatters")->model()->headerData(0, Qt::Horizontal).toString(), header);
+    // The title names the bot's own room, not the one joined by hand.
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Natterly 2.00 ( Room : India:1 )"));
+}
+
+void tst_frmMain::saveRoomDiscussion()
+{
+    ChatLog *log = m_bot->chatLog();
+    log->write(QStringLiteral("amy : "), ChatLog::Blue);
+    log->write(QStringLiteral("first words\r\n"), ChatLog::Black);
+    const QString path = QDir(m_folder.path()).filePath(QStringLiteral("discussion.rtf"));
+    QFile::remove(path);
+
+    for (const QString &words : { QStringLiteral("first words"), QStringLiteral("more words") }) {
+        if (words != QLatin1String("first words"))
+            log->write(words + QStringLiteral("\r\n"), ChatLog::Black);
+        QString boxText;
+        QString boxTitle;
+        Qt::TextFormat boxFormat = Qt::AutoText;
+        QStringList opened;
+        Answerer answerer(Answerer::Modal, [&](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                boxText = box->text();
+                boxTitle = box->windowTitle();
+                boxFormat = box->textFormat();
+                // The file opens only after the operator closes the box.
+                for (const QUrl &url : std::as_const(m_urls.urls))
+                    opened.append(url.toString());
+            }
+            w->close();
+        });
+        m_urls.urls.clear();
+        action("mnuToolsSaveDiscussion")->trigger();
+        QCOMPARE(answerer.seen, 1);
+        QCOMPARE(boxText, QStringLiteral("Discussion Saved at ") + QDir::toNativeSeparators(path));
+        QCOMPARE(boxTitle, QStringLiteral("Natterly2"));
+        QCOMPARE(boxFormat, Qt::PlainText);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(m_urls.urls, QList<QUrl>({ QUrl::fromLocalFile(path) }));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray rtf = file.readAll();
+        QVERIFY(rtf.startsWith("{\\rtf"));
+        QVERIFY(rtf.contains(words.toLatin1()));
+    }
+}
+
+void tst_frmMain::saveRoomDiscussionFailure()
+{
+    m_bot->chatLog()->write(QStringLiteral("words\r\n"));
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    // A folder where the file should be cannot be replaced by the file.
+    const QString blocked = QDir(other.path()).filePath(QStringLiteral("discussion.rtf"));
+    QVERIFY(QDir().mkpath(blocked));
+    modDatabase::setDataFolder(other.path());
+
+    QString boxText;
+    QString boxTitle;
+    Answerer answerer(Answerer::Modal, [&](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            boxText = box->text();
+            boxTitle = box->windowTitle();
+        }
+        w->close();
+    });
+    action("mnuToolsSaveDiscussion")->trigger();
+    modDatabase::setDataFolder(m_folder.path());
+
+    QCOMPARE(answerer.seen, 1);
+    QVERIFY2(!boxText.contains(QStringLiteral("Discussion Saved at")), qPrintable(boxText));
+    QVERIFY2(boxText.contains(QDir::toNativeSeparators(blocked)), qPrintable(boxText));
+    QCOMPARE(boxTitle, QStringLiteral("Natterly2"));
+    QVERIFY(m_urls.urls.isEmpty());
+}
+
+void tst_frmMain::quickHelpOnF1()
+{
+    QVERIFY(showActive());
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    QCOMPARE(m_urls.urls,
+        QList<QUrl>({ QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
+            + QStringLiteral("/") + QString::fromLatin1(Product::HelpFileName)) }));
+}
+
+void tst_frmMain::webPage()
+{
+    action("mnuHelpOnWeb")->trigger();
+    QCOMPARE(m_urls.urls, QList<QUrl>({ QUrl(QString::fromLatin1(Product::WebAddress)) }));
+}
+
+void tst_frmMain::loginDialog()
+{
+    m_bot->YCht()->setServer_Login(hostPort(m_server->loginPort()));
+    m_bot->YCht()->setServer_Chat(hostPort(m_server->chatPort()));
+    QString dialogClass;
+    const QString user = m_botUser;
+    Answerer answerer(Answerer::Modal, [&](QWidget *w) {
+        dialogClass = QString::fromLatin1(w->metaObject()->className());
+        auto *id = w->findChild<QLineEdit *>(QStringLiteral("txtID"));
+        auto *password = w->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+        if (!id || !password) {
+            w->close();
+            return;
+        }
+        id->setText(user);
+        password->setText(QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+        if (w->isVisible())
+            w->close();
+    });
+    action("mnuFileLogin")->trigger();
+    QCOMPARE(answerer.seen, 1);
+    QCOMPARE(dialogClass, QStringLiteral("frmLogin"));
+    QCOMPARE(statusLine(), QStringLiteral("Connecting...Please wait."));
+    QTRY_VERIFY_WITH_TIMEOUT(m_bot->HasJoinedRoom(), 10000);
+    QCOMPARE(m_bot->YCht()->JoinedRoom(), Room);
+}
+
+void tst_frmMain::aboutBox()
+{
+    QString dialogClass;
+    QWidget *owner = nullptr;
+    Answerer answerer(Answerer::Modal, [&](QWidget *w) {
+        dialogClass = QString::fromLatin1(w->metaObject()->className());
+        owner = w->parentWidget();
+        w->close();
+    });
+    action("mnuHelpAbout")->trigger();
+    QCOMPARE(answerer.seen, 1);
+    QCOMPARE(dialogClass, QStringLiteral("frmAbout"));
+    QCOMPARE(owner, m_window.get());
+}
+
+void tst_frmMain::hostileTextsShowLiterally()
+{
+    WSock *ycht = m_bot->YCht();
+    m_bot->StartStop();
+    Q_EMIT ycht->RoomJoined(Hostile, Hostile);
+    Q_EMIT ycht->UserEntered(Hostile);
+    Q_EMIT ycht->ReceivedMessage(Hostile, Hostile);
+    Q_EMIT ycht->ReceivedPrivateMessage(Hostile, QStringLiteral("hi ") + Hostile);
+    Q_EMIT ycht->Away(Hostile);
+
+    auto *chat = find<QTextEdit>("txtChat");
+    const QString shown = chat->toPlainText();
+    QVERIFY2(shown.contains(Hostile + QStringLiteral(" : ")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("<img src=\"/path/to/a/file\">")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("PM From ") + Hostile), qPrintable(shown));
+    // Nothing in the log was read as markup: no image, no bold run outside the bot's own.
+    QVERIFY(!chat->document()->toHtml().contains(QStringLiteral("<img")));
+    for (QTextBlock block = chat->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            QVERIFY(!it.fragment().charFormat().isImageFormat());
+    }
+
+    auto *users = find<QTreeView>("lstChatters");
+    QCOMPARE(users->model()->headerData(0, Qt::Horizontal).toString(), Hostile);
+    QCOMPARE(users->model()->index(0, 0).data().toString(), Hostile);
+
+    auto *status = find<QLabel>("sbStatusLine");
+    QCOMPARE(status->text(), Hostile);
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+}
+
+void tst_frmMain::exitClosesTheWindow()
+{
+    QVERIFY(showActive());
+    action("mnuFileExit")->trigger();
+    QVERIFY(!m_window->isVisible());
+}
+
+QTEST_MAIN(tst_frmMain)
+#include "tst_frmMain.moc"

@@ -1,0 +1,781 @@
+#include "window/frmMain.h"
+
+#include "bot/botcontroller.h"
+#include "bot/chatlog.h"
+#include "bot/chattermodel.h"
+#include "bot/conversationmodel.h"
+#include "controls/command.h"
+#include "core/product.h"
+#include "dialogs/frmAbout.h"
+#include "dialogs/frmLogin.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int WindowWidth = 640;
+constexpr int WindowHeight = 340;
+// The column of tabs and pages on the right; the chat log takes the rest.
+constexpr int RightColumnWidth = 214;
+constexpr int PageMargin = 6;
+constexpr int ModeButtonHeight = 28;
+constexpr int StatusBarDateWidth = 104;
+constexpr int StatusBarClockWidth = 100;
+
+enum Tab { ChatRoomUsersTab = 1, CurrentStatusTab = 2, ActiveConversationTab = 3 };
+
+const QColor BoxBackground(224, 224, 224);
+
+QFont arial(double points, bool bold = false)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QString text(const char *latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
+// The status page: the window's background, a thin line along its top edge and a short one
+// down its left edge beside the mode button.
+class StatusPage : public QFrame
+{
+public:
+    explicit StatusPage(QWidget *parent)
+        : QFrame(parent)
+    {
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Window);
+    }
+
+    void setLeftLineHeight(int height) { m_leftLineHeight = height; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(0, 0, width() - 1, 0);
+        painter.drawLine(0, 0, 0, m_leftLineHeight);
+    }
+
+private:
+    int m_leftLineHeight = 0;
+};
+
+// A tab strip whose captions wrap onto a second line, so that all three fit the narrow column
+// of pages in full; the tabs share the strip's width.
+class TabStrip : public QTabBar
+{
+public:
+    explicit TabStrip(QWidget *parent)
+        : QTabBar(parent)
+    {
+        setExpanding(true);
+        setDrawBase(false);
+        setUsesScrollButtons(false);
+        setElideMode(Qt::ElideNone);
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        const QFontMetrics metrics(font());
+        const QStringList lines = captionLines(tabText(index));
+        int width = 0;
+        for (const QString &line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        return QSize(width + 2 * TextMargin, 2 * metrics.lineSpacing() + 3 * TextMargin);
+    }
+
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        // The selected tab last, over its neighbours' edges.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < count(); ++i) {
+                if ((i == currentIndex()) != (pass == 1))
+                    continue;
+                QStyleOptionTab option;
+                initStyleOption(&option, i);
+                const QString caption = option.text;
+                option.text.clear();
+                style()->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, this);
+                QRect textRect
+                    = option.rect.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin);
+                // A tab behind the selected one stands a little lower.
+                if (i != currentIndex())
+                    textRect.translate(
+                        0, style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, &option, this));
+                painter.setPen(palette().color(QPalette::WindowText));
+                painter.drawText(
+                    textRect, Qt::AlignCenter, captionLines(caption).join(QLatin1Char('\n')));
+                if (i == currentIndex() && hasFocus()) {
+                    QStyleOptionFocusRect focus;
+                    focus.initFrom(this);
+                    focus.rect = textRect.adjusted(-2, 0, 2, -2);
+                    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr int TextMargin = 4;
+
+    // Two lines, broken at the blank nearest the middle.
+    static QStringList captionLines(const QString &caption)
+    {
+        qsizetype best = -1;
+        for (qsizetype i = caption.indexOf(QLatin1Char(' ')); i >= 0;
+             i = caption.indexOf(QLatin1Char(' '), i + 1)) {
+            if (best < 0 || std::abs(caption.size() - 2 * i) < std::abs(caption.size() - 2 * best))
+                best = i;
+        }
+        if (best < 0)
+            return { caption };
+        return { caption.left(best), caption.mid(best + 1) };
+    }
+};
+
+QTreeView *newReportList(QWidget *parent, const char *name)
+{
+    auto *list = new QTreeView(parent);
+    list->setObjectName(text(name));
+    list->setFont(arial(8.25));
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->header()->setSectionsMovable(false);
+    list->header()->setFont(arial(8.25));
+    return list;
+}
+
+QLineEdit *newStatusBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(text(name));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFont(arial(8.25, true));
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, BoxBackground);
+    box->setPalette(palette);
+    return box;
+}
+
+QLabel *newStatusLabel(QWidget *parent, const char *caption)
+{
+    auto *label = new QLabel(text(caption), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(arial(8.25));
+    return label;
+}
+
+// The width a list's columns share: the list's width inside its border, so that columns that
+// fill it exactly raise no horizontal scroll bar.
+int clientWidth(const QTreeView *list)
+{
+    return list->width() - 2 * list->frameWidth();
+}
+
+} // namespace
+
+frmMain::frmMain(BotController *bot, QWidget *parent)
+    : QMainWindow(parent)
+    , m_bot(bot ? bot : new BotController(this))
+{
+    Q_INIT_RESOURCE(natterly);
+    setObjectName(QStringLiteral("frmMain"));
+
+    createActions();
+    createMenus();
+    createChatLog();
+    createPages();
+    createStatusBar();
+    placeWindow();
+    wireBot();
+
+    m_bot->startUp();
+    sizeListColumns();
+    m_tbTabStrip->setCurrentIndex(CurrentStatusTab - 1);
+    tbTabStrip_Click();
+
+    showStatusFromBot();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::createActions()
+{
+    const auto action = [this](const char *caption, const char *name) {
+        auto *a = new QAction(text(caption), this);
+        a->setObjectName(text(name));
+        return a;
+    };
+
+    m_mnuFileLogin = action("Login", "mnuFileLogin");
+    m_mnuFileStartStop = action("Start Bot", "mnuFileStartStop");
+    m_modeGroup = new QActionGroup(this);
+    static const char *const modeNames[] = { "mnuFileMode1", "mnuFileMode2", "mnuFileMode3" };
+    for (int i = 0; i < 3; ++i) {
+        const BotController::ModeRow &row = BotController::Modes[i];
+        m_modeEntries[i] = action(row.menuCaption, modeNames[i]);
+        m_modeEntries[i]->setCheckable(true);
+        m_modeGroup->addAction(m_modeEntries[i]);
+        const int mode = row.mode;
+        connect(m_modeEntries[i], &QAction::triggered, this, [this, mode] {
+            m_bot->SelectMode(mode);
+            showMode();
+        });
+    }
+    static const char *const settingsEntries[][2] = {
+        { "General", "mnuFileSettings1" },
+        { "Training", "mnuFileSettings2" },
+        { "Room Post Mode Settings", "mnuFileSettings3" },
+    };
+    for (int page = 0; page < 3; ++page) {
+        m_settingsEntries[page] = action(settingsEntries[page][0], settingsEntries[page][1]);
+        connect(m_settingsEntries[page], &QAction::triggered, this,
+            [this, page] { ShowSettingsPage(page); });
+    }
+    m_mnuFileExit = action("E&xit", "mnuFileExit");
+
+    m_mnuToolsSendPM = action("&Send PM", "mnuToolsSendPM");
+    m_mnuToolsSendRoomMsg = action("Send &Message in Room", "mnuToolsSendRoomMsg");
+    m_mnuToolsChangeRoom = action("&Change Room", "mnuToolsChangeRoom");
+    m_mnuToolsSaveDiscussion = action("&Save Room Discussion", "mnuToolsSaveDiscussion");
+
+    m_mnuHelpQuick = action("&Quick Help", "mnuHelpQuick");
+    m_mnuHelpQuick->setShortcut(QKeySequence(Qt::Key_F1));
+    // F1 works while the Help menu is closed: the window itself holds the shortcut.
+    addAction(m_mnuHelpQuick);
+    m_mnuHelpOnWeb = action("&Natterly On Web", "mnuHelpOnWeb");
+    m_mnuHelpAbout = action("&About", "mnuHelpAbout");
+
+    connect(m_mnuFileLogin, &QAction::triggered, this, &frmMain::mnuFileLogin_Click);
+    connect(m_mnuFileStartStop, &QAction::triggered, this, [this] { m_bot->StartStop(); });
+    connect(m_mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+    connect(m_mnuToolsSendPM, &QAction::triggered, this, &frmMain::mnuToolsSendPM_Click);
+    connect(m_mnuToolsSendRoomMsg, &QAction::triggered, this, &frmMain::mnuToolsSendRoomMsg_Click);
+    connect(m_mnuToolsChangeRoom, &QAction::triggered, this, &frmMain::mnuToolsChangeRoom_Click);
+    connect(m_mnuToolsSaveDiscussion, &QAction::triggered, this,
+        &frmMain::mnuToolsSaveDiscussion_Click);
+    connect(m_mnuHelpQuick, &QAction::triggered, this, &frmMain::mnuHelpQuick_Click);
+    connect(m_mnuHelpOnWeb, &QAction::triggered, this, &frmMain::mnuHelpOnWeb_Click);
+    connect(m_mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
+}
+
+void frmMain::createMenus()
+{
+    const auto menu = [](QWidget *parent, const char *caption, const char *name) {
+        auto *m = new QMenu(text(caption), parent);
+        m->setObjectName(text(name));
+        return m;
+    };
+
+    m_mnuFile = menu(this, "&File", "mnuFile");
+    m_mnuFile->addAction(m_mnuFileLogin);
+    m_mnuFile->addAction(m_mnuFileStartStop);
+    m_mnuFile->addSeparator();
+    m_mnuFileMode = menu(m_mnuFile, "&Mode", "mnuFileMode");
+    for (QAction *entry : m_modeEntries)
+        m_mnuFileMode->addAction(entry);
+    m_mnuFile->addMenu(m_mnuFileMode);
+    m_mnuFile->addSeparator();
+    m_mnuFileSettings = menu(m_mnuFile, "&Settings", "mnuFileSettings");
+    for (QAction *entry : m_settingsEntries)
+        m_mnuFileSettings->addAction(entry);
+    m_mnuFile->addMenu(m_mnuFileSettings);
+    m_mnuFile->addSeparator();
+    m_mnuFile->addAction(m_mnuFileExit);
+
+    m_mnuTools = menu(this, "&Tools", "mnuTools");
+    m_mnuTools->addAction(m_mnuToolsSendPM);
+    m_mnuTools->addAction(m_mnuToolsSendRoomMsg);
+    m_mnuTools->addAction(m_mnuToolsChangeRoom);
+    m_mnuTools->addSeparator();
+    m_mnuTools->addAction(m_mnuToolsSaveDiscussion);
+
+    m_mnuHelp = menu(this, "&Help", "mnuHelp");
+    m_mnuHelp->addAction(m_mnuHelpQuick);
+    m_mnuHelp->addAction(m_mnuHelpOnWeb);
+    m_mnuHelp->addSeparator();
+    m_mnuHelp->addAction(m_mnuHelpAbout);
+
+    menuBar()->addMenu(m_mnuFile);
+    menuBar()->addMenu(m_mnuTools);
+    menuBar()->addMenu(m_mnuHelp);
+
+    // The connection-bound entries are enabled as their menu opens.
+    connect(m_mnuFile, &QMenu::aboutToShow, this, &frmMain::mnuFile_Click);
+    connect(m_mnuTools, &QMenu::aboutToShow, this, &frmMain::mnuTools_Click);
+}
+
+void frmMain::createChatLog()
+{
+    auto *central = new QWidget(this);
+    auto *columns = new QHBoxLayout(central);
+    columns->setContentsMargins(4, 4, 4, 2);
+    columns->setSpacing(4);
+
+    m_fMain = new QFrame(central);
+    m_fMain->setObjectName(QStringLiteral("fMain"));
+    auto *chatLayout = new QVBoxLayout(m_fMain);
+    chatLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_txtChat = new QTextEdit(m_fMain);
+    m_txtChat->setObjectName(QStringLiteral("txtChat"));
+    m_txtChat->setReadOnly(true);
+    m_txtChat->setAcceptRichText(false);
+    m_txtChat->setUndoRedoEnabled(false);
+    m_txtChat->setFont(arial(ChatLog::DefaultPointSize));
+    m_txtChat->document()->setDefaultFont(arial(ChatLog::DefaultPointSize));
+    chatLayout->addWidget(m_txtChat);
+    columns->addWidget(m_fMain, 1);
+
+    connect(m_txtChat, &QTextEdit::textChanged, this, &frmMain::txtChat_Change);
+    setCentralWidget(central);
+}
+
+void frmMain::createPages()
+{
+    auto *columns = static_cast<QHBoxLayout *>(centralWidget()->layout());
+    auto *right = new QVBoxLayout;
+    right->setSpacing(0);
+    columns->addLayout(right);
+
+    m_tbTabStrip = new TabStrip(centralWidget());
+    m_tbTabStrip->setObjectName(QStringLiteral("tbTabStrip"));
+    m_tbTabStrip->setFont(arial(8.25));
+    m_tbTabStrip->setFixedWidth(RightColumnWidth);
+    m_tbTabStrip->addTab(QStringLiteral("Chat Room Users"));
+    m_tbTabStrip->addTab(QStringLiteral("Current Status"));
+    m_tbTabStrip->addTab(QStringLiteral("Active Conversation"));
+    right->addWidget(m_tbTabStrip);
+
+    // The three pages lie on top of each other; the tab strip shows one and hides the others.
+    auto *pages = new QGridLayout;
+    pages->setContentsMargins(0, 0, 0, 0);
+    right->addLayout(pages, 1);
+
+    m_lstChatters = newReportList(centralWidget(), "lstChatters");
+    m_lstChatters->setFixedWidth(RightColumnWidth);
+    ChatterModel *chatters = m_bot->chatters();
+    // Connected ahead of the view, so that these run before the view's own reaction to a row
+    // change: while rows change the view's selection follows the rows, not the operator.
+    const auto rowsChanging = [this] { m_syncingSelection = true; };
+    const auto rowsChanged = [this] { m_syncingSelection = false; };
+    connect(chatters, &QAbstractItemModel::rowsAboutToBeInserted, this, rowsChanging);
+    connect(chatters, &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsChanging);
+    connect(chatters, &QAbstractItemModel::modelAboutToBeReset, this, rowsChanging);
+    connect(chatters, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(chatters, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(chatters, &QAbstractItemModel::modelReset, this, rowsChanged);
+    m_lstChatters->setModel(chatters);
+    connect(chatters, &ChatterModel::selectedRowChanged, this, &frmMain::selectChatterFromModel);
+    connect(m_lstChatters->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &frmMain::selectChatterFromView);
+    pages->addWidget(m_lstChatters, 0, 0);
+
+    createStatusPage();
+    pages->addWidget(m_fStatus, 0, 0);
+
+    m_lstConversation = newReportList(centralWidget(), "lstConversation");
+    m_lstConversation->setFixedWidth(RightColumnWidth);
+    m_lstConversation->setModel(m_bot->conversations());
+    pages->addWidget(m_lstConversation, 0, 0);
+
+    connect(m_tbTabStrip, &QTabBar::currentChanged, this, &frmMain::tbTabStrip_Click);
+}
+
+void frmMain::createStatusPage()
+{
+    auto *page = new StatusPage(centralWidget());
+    m_fStatus = page;
+    m_fStatus->setObjectName(QStringLiteral("fStatus"));
+    m_fStatus->setFixedWidth(RightColumnWidth);
+    m_fStatus->setFont(arial(8.25));
+
+    auto *grid = new QGridLayout(m_fStatus);
+    grid->setContentsMargins(PageMargin, PageMargin, PageMargin, PageMargin);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(3);
+
+    m_cmdMode = new Command(m_fStatus);
+    m_cmdMode->setObjectName(QStringLiteral("cmdMode"));
+    m_cmdMode->setFont(arial(8.25));
+    m_cmdMode->setFixedHeight(ModeButtonHeight);
+    m_cmdMode->installEventFilter(this);
+    connect(m_cmdMode, &Command::Click, this, &frmMain::cmdMode_Click);
+    grid->addWidget(m_cmdMode, 0, 0, 1, 4);
+    page->setLeftLineHeight(PageMargin + ModeButtonHeight);
+    grid->setRowMinimumHeight(1, 4);
+
+    m_txtMessageSent = newStatusBox(m_fStatus, "txtMessageSent");
+    m_txtMessageReceived = newStatusBox(m_fStatus, "txtMessageReceived");
+    m_txtRoomChange = newStatusBox(m_fStatus, "txtRoomChange");
+    m_txtSentAt = newStatusBox(m_fStatus, "txtSentAt");
+
+    grid->addWidget(newStatusLabel(m_fStatus, "Sent :"), 2, 0);
+    grid->addWidget(m_txtMessageSent, 2, 1);
+    grid->addWidget(newStatusLabel(m_fStatus, "Received :"), 2, 2);
+    grid->addWidget(m_txtMessageReceived, 2, 3);
+    grid->setRowMinimumHeight(3, 6);
+    grid->addWidget(newStatusLabel(m_fStatus, "Last Room Change at :"), 4, 0, 1, 4);
+    grid->addWidget(m_txtRoomChange, 5, 0, 1, 4);
+    grid->setRowMinimumHeight(6, 6);
+    grid->addWidget(newStatusLabel(m_fStatus, "Last Message Sent at :"), 7, 0, 1, 4);
+    grid->addWidget(m_txtSentAt, 8, 0, 1, 4);
+    grid->setRowStretch(9, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+}
+
+void frmMain::createStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("sbStatus"));
+    bar->setSizeGripEnabled(false);
+
+    // Room names, user names and away texts reach the status line: never read as markup.
+    m_statusLine = new QLabel(bar);
+    m_statusLine->setObjectName(QStringLiteral("sbStatusLine"));
+    m_statusLine->setTextFormat(Qt::PlainText);
+    m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_datePanel = new QLabel(bar);
+    m_datePanel->setObjectName(QStringLiteral("sbStatusDate"));
+    m_datePanel->setTextFormat(Qt::PlainText);
+    m_datePanel->setAlignment(Qt::AlignCenter);
+    m_datePanel->setFixedWidth(StatusBarDateWidth);
+    m_clockPanel = new QLabel(bar);
+    m_clockPanel->setObjectName(QStringLiteral("sbStatusClock"));
+    m_clockPanel->setTextFormat(Qt::PlainText);
+    m_clockPanel->setAlignment(Qt::AlignCenter);
+    m_clockPanel->setFixedWidth(StatusBarClockWidth);
+    bar->addWidget(m_statusLine, 1);
+    bar->addPermanentWidget(m_datePanel);
+    bar->addPermanentWidget(m_clockPanel);
+
+    m_clockTimer = new QTimer(this);
+    m_clockTimer->setInterval(1000);
+    connect(m_clockTimer, &QTimer::timeout, this, &frmMain::refreshDateAndClock);
+    m_clockTimer->start();
+}
+
+void frmMain::placeWindow()
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowIcon(QIcon(QStringLiteral(":/natterly.png")));
+    setFixedSize(WindowWidth, WindowHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    // The pages get their sizes now, before the window is first shown, so that start-up can
+    // size the lists' columns from their widths.
+    layout()->activate();
+    centralWidget()->layout()->activate();
+}
+
+void frmMain::wireBot()
+{
+    connect(m_bot, &BotController::titleChanged, this, &QWidget::setWindowTitle);
+    connect(m_bot, &BotController::statusLineChanged, m_statusLine, &QLabel::setText);
+    connect(m_bot, &BotController::runningChanged, this,
+        [this] { m_mnuFileStartStop->setText(m_bot->startStopCaption()); });
+    connect(m_bot, &BotController::modeChanged, this, &frmMain::showMode);
+    connect(m_bot, &BotController::statusFieldsChanged, this, &frmMain::showStatusFields);
+    connect(m_bot, &BotController::settingsPageRequested, this, &frmMain::ShowSettingsPage);
+
+    ChatLog *log = m_bot->chatLog();
+    // The view holds as many lines as the log; the oldest leave it as they leave the log.
+    m_txtChat->document()->setMaximumBlockCount(log->lineLimit() + 1);
+    for (const ChatPiece &piece : log->pieces())
+        showChatPiece(piece);
+    connect(log, &ChatLog::appended, this, &frmMain::showChatPiece);
+}
+
+void frmMain::sizeListColumns()
+{
+    m_lstChatters->setColumnWidth(0, clientWidth(m_lstChatters));
+    const int width = clientWidth(m_lstConversation);
+    const int lastResponse = qRound(width / 2.5 - 10);
+    m_lstConversation->setColumnWidth(1, lastResponse);
+    m_lstConversation->setColumnWidth(0, width - lastResponse);
+}
+
+void frmMain::showStatusFromBot()
+{
+    setWindowTitle(m_bot->title());
+    m_statusLine->setText(m_bot->statusLine());
+    m_mnuFileStartStop->setText(m_bot->startStopCaption());
+    showMode();
+    showStatusFields();
+    selectChatterFromModel();
+    refreshDateAndClock();
+}
+
+void frmMain::ShowSettingsPage(int page)
+{
+    // The settings dialog is not part of the program yet: there is nothing to open.
+    Q_UNUSED(page)
+}
+
+void frmMain::showChatPiece(const ChatPiece &piece)
+{
+    QTextCharFormat format;
+    QFont font = arial(piece.pointSize, piece.bold);
+    font.setItalic(piece.italic);
+    format.setFont(font);
+    format.setForeground(QColor::fromRgb(piece.colour));
+
+    QString pieceText = piece.text;
+    pieceText.replace(QLatin1String("\r\n"), QString(QChar::ParagraphSeparator));
+    // Chat text goes in as text, never as markup.
+    QTextCursor cursor(m_txtChat->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(pieceText, format);
+}
+
+void frmMain::showMode()
+{
+    const int mode = m_bot->BotMode();
+    for (int i = 0; i < 3; ++i)
+        m_modeEntries[i]->setChecked(BotController::Modes[i].mode == mode);
+    m_cmdMode->setCaption(m_bot->modeButtonCaption());
+}
+
+void frmMain::showStatusFields()
+{
+    m_txtMessageSent->setText(m_bot->messageSentText());
+    m_txtMessageReceived->setText(m_bot->messageReceivedText());
+    m_txtRoomChange->setText(m_bot->roomChangeText());
+    m_txtSentAt->setText(m_bot->sentAtText());
+}
+
+void frmMain::selectChatterFromModel()
+{
+    const QScopedValueRollback<bool> syncing(m_syncingSelection, true);
+    QItemSelectionModel *selection = m_lstChatters->selectionModel();
+    const int row = m_bot->chatters()->selectedRow();
+    if (row < 0) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex index = m_bot->chatters()->index(row, 0);
+    selection->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_lstChatters->scrollTo(index);
+}
+
+void frmMain::selectChatterFromView()
+{
+    if (m_syncingSelection)
+        return;
+    const QModelIndexList rows = m_lstChatters->selectionModel()->selectedRows();
+    m_bot->chatters()->setSelectedRow(rows.isEmpty() ? -1 : rows.constFirst().row());
+}
+
+void frmMain::refreshDateAndClock()
+{
+    m_datePanel->setText(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    m_clockPanel->setText(m_bot->timeText());
+}
+
+void frmMain::tbTabStrip_Click()
+{
+    const int tab = m_tbTabStrip->currentIndex() + 1;
+    if (tab < ChatRoomUsersTab || tab > ActiveConversationTab)
+        return;
+    m_lstChatters->setVisible(tab == ChatRoomUsersTab);
+    m_fStatus->setVisible(tab == CurrentStatusTab);
+    m_lstConversation->setVisible(tab == ActiveConversationTab);
+}
+
+void frmMain::txtChat_Change()
+{
+    // The newest text in view, and the insertion point where the next text lands.
+    m_txtChat->moveCursor(QTextCursor::End);
+    QScrollBar *scroll = m_txtChat->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+}
+
+void frmMain::cmdMode_Click()
+{
+    m_mnuFileMode->exec(QCursor::pos());
+}
+
+void frmMain::cmdMode_GotFocus()
+{
+    m_tbTabStrip->setFocus(Qt::OtherFocusReason);
+    m_mnuFileMode->exec(QCursor::pos());
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_cmdMode && event->type() == QEvent::FocusIn) {
+        // The button never keeps the focus. A click pops the Mode menu up through Click; any
+        // other way of reaching the button (the keyboard) pops it up here, once the focus
+        // event is over.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+            QTimer::singleShot(0, m_tbTabStrip, [this] { m_tbTabStrip->setFocus(); });
+        else
+            QTimer::singleShot(0, this, &frmMain::cmdMode_GotFocus);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::mnuFile_Click()
+{
+    const bool connected = m_bot->isConnected();
+    m_mnuFileStartStop->setEnabled(connected);
+    m_mnuFileMode->menuAction()->setEnabled(connected);
+}
+
+void frmMain::mnuTools_Click()
+{
+    const bool connected = m_bot->isConnected();
+    m_mnuToolsSendPM->setEnabled(connected);
+    m_mnuToolsSendRoomMsg->setEnabled(connected);
+    m_mnuToolsChangeRoom->setEnabled(connected);
+    m_mnuToolsSaveDiscussion->setEnabled(connected);
+}
+
+void frmMain::mnuFileLogin_Click()
+{
+    frmLogin login(this);
+    connect(&login, &frmLogin::statusLine, m_bot, &BotController::AddLog);
+    if (login.exec() == QDialog::Accepted)
+        m_bot->login(login.userId(), login.password());
+}
+
+void frmMain::mnuFileExit_Click()
+{
+    close();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    // Closing the window ends the program, whatever other window is open.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+QString frmMain::InputBox(const QString &prompt, const QString &title, const QString &defaultText)
+{
+    bool ok = false;
+    const QString answer
+        = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? answer : QString();
+}
+
+void frmMain::showMessage(int icon, const QString &message)
+{
+    QMessageBox box(
+        QMessageBox::Icon(icon), text(Product::ApplicationTitle), message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void frmMain::mnuToolsSendPM_Click()
+{
+    // Without a chosen recipient there is nothing to ask: the bot says so in the status line.
+    if (m_bot->chatters()->selectedRow() < 0) {
+        m_bot->sendPrivateMessageToSelected(QString());
+        return;
+    }
+    const QString message = InputBox(QStringLiteral("Enter Message :"), QStringLiteral("Send PM"),
+        QStringLiteral("Type Your Message Here"));
+    // The recipient is the user selected now, after the question.
+    m_bot->sendPrivateMessageToSelected(message);
+}
+
+void frmMain::mnuToolsSendRoomMsg_Click()
+{
+    m_bot->sendRoomMessage(InputBox(QStringLiteral("Enter Message :"),
+        QStringLiteral("Send Message in Room"), QStringLiteral("Type Your Message Here")));
+}
+
+void frmMain::mnuToolsChangeRoom_Click()
+{
+    m_bot->changeRoom(InputBox(QStringLiteral("Room Name :"), QStringLiteral("Change Room"),
+        QStringLiteral("Programming")));
+}
+
+void frmMain::mnuToolsSaveDiscussion_Click()
+{
+    const QString path = m_bot->discussionPath();
+    QString error;
+    if (!m_bot->saveDiscussion(&error)) {
+        showMessage(QMessageBox::Warning,
+            QStringLiteral("The discussion could not be saved at %1:\n%2")
+                .arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    showMessage(QMessageBox::Information,
+        QStringLiteral("Discussion Saved at ") + QDir::toNativeSeparators(path));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void frmMain::mnuHelpQuick_Click()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + text(Product::HelpFileName)));
+}
+
+void frmMain::mnuHelpOnWeb_Click()
+{
+    QDesktopServices::openUrl(QUrl(text(Product::WebAddress)));
+}
+
+void frmMain::mnuHelpAbout_Click()
+{
+    frmAbout about(this);
+    about.exec();
+}

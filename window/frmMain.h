@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QMainWindow>
+
+class BotController;
+class Command;
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabBar;
+class QTextEdit;
+class QTimer;
+class QTreeView;
+struct ChatPiece;
+
+// The operator's window over the bot: the chat log, the room's users, the status page, the
+// active conversations and the status bar, with the menus that reach the bot's commands and
+// the operator's tools. It shows what the bot holds and forwards what the operator chooses.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Without a bot the window makes its own as its child, so that YCht and the timers are
+    // found among the window's children; a bot given here must outlive the window.
+    explicit frmMain(BotController *bot = nullptr, QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    BotController *bot() const { return m_bot; }
+
+    // Opens the settings dialog on page 0 (General), 1 (Training) or 2 (Room Post Mode).
+    void ShowSettingsPage(int page);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createChatLog();
+    void createPages();
+    void createStatusPage();
+    void createStatusBar();
+    void placeWindow();
+    void wireBot();
+    void sizeListColumns();
+    void showStatusFromBot();
+
+    // What the bot reports.
+    void showChatPiece(const ChatPiece &piece);
+    void showMode();
+    void showStatusFields();
+    void selectChatterFromModel();
+    void selectChatterFromView();
+    void refreshDateAndClock();
+
+    // The window's own events.
+    void tbTabStrip_Click();
+    void txtChat_Change();
+    void cmdMode_Click();
+    void cmdMode_GotFocus();
+    void mnuFile_Click();
+    void mnuTools_Click();
+    void mnuFileLogin_Click();
+    void mnuFileExit_Click();
+    void mnuToolsSendPM_Click();
+    void mnuToolsSendRoomMsg_Click();
+    void mnuToolsChangeRoom_Click();
+    void mnuToolsSaveDiscussion_Click();
+    void mnuHelpQuick_Click();
+    void mnuHelpOnWeb_Click();
+    void mnuHelpAbout_Click();
+
+    QString InputBox(const QString &prompt, const QString &title, const QString &defaultText);
+    void showMessage(int icon, const QString &text);
+
+    BotController *m_bot;
+
+    QAction *m_mnuFileLogin;
+    QAction *m_mnuFileStartStop;
+    QAction *m_modeEntries[3];
+    QActionGroup *m_modeGroup;
+    QAction *m_settingsEntries[3];
+    QAction *m_mnuFileExit;
+    QAction *m_mnuToolsSendPM;
+    QAction *m_mnuToolsSendRoomMsg;
+    QAction *m_mnuToolsChangeRoom;
+    QAction *m_mnuToolsSaveDiscussion;
+    QAction *m_mnuHelpQuick;
+    QAction *m_mnuHelpOnWeb;
+    QAction *m_mnuHelpAbout;
+    QMenu *m_mnuFile = nullptr;
+    QMenu *m_mnuFileMode = nullptr;
+    QMenu *m_mnuFileSettings = nullptr;
+    QMenu *m_mnuTools = nullptr;
+    QMenu *m_mnuHelp = nullptr;
+
+    QFrame *m_fMain = nullptr;
+    QTextEdit *m_txtChat = nullptr;
+    QTabBar *m_tbTabStrip = nullptr;
+    QTreeView *m_lstChatters = nullptr;
+    QFrame *m_fStatus = nullptr;
+    QTreeView *m_lstConversation = nullptr;
+    Command *m_cmdMode = nullptr;
+    QLineEdit *m_txtMessageSent = nullptr;
+    QLineEdit *m_txtMessageReceived = nullptr;
+    QLineEdit *m_txtRoomChange = nullptr;
+    QLineEdit *m_txtSentAt = nullptr;
+
+    QLabel *m_statusLine = nullptr;
+    QLabel *m_datePanel = nullptr;
+    QLabel *m_clockPanel = nullptr;
+    QTimer *m_clockTimer = nullptr;
+
+    // The chatter list's selection is being written from one side to the other, or its rows
+    // are changing; the view's own selection signals are not the operator's then.
+    bool m_syncingSelection = false;
+};

@@ -1,0 +1,166 @@
+// Writes PNGs of the main window at work, one per page of its tab strip, so that its layout can
+// be checked by eye: frmMain-users.png, frmMain-status.png, frmMain-conversations.png.
+// A chat server with simulated chatters runs in this process; the bot logs in, joins their
+// room, hears them talk and answers a private message from a visitor.
+// Usage: frmmain_shot [folder]; runs on any platform plugin, offscreen included.
+
+#include "bot/botcontroller.h"
+#include "bot/chatlog.h"
+#include "bot/chattermodel.h"
+#include "chat/wsock.h"
+#include "server/chatters.h"
+#include "server/ychtserver.h"
+#include "settings/modsettings.h"
+#include "training/modDatabase.h"
+#include "window/frmMain.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <functional>
+
+namespace {
+
+const QString Room = QStringLiteral("India:1");
+const QString BotUser = QStringLiteral("natterly");
+const QString Visitor = QStringLiteral("visitor_vic");
+
+bool waitFor(const std::function<bool()> &done, int ms = 15000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+bool fail(const QString &what)
+{
+    QTextStream(stderr) << "frmmain_shot: " << what << "\n";
+    return false;
+}
+
+void prepareStore(const QDir &folder)
+{
+    modSettings::useStoreFile(folder.filePath(QStringLiteral("settings.ini")));
+    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings)
+        modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
+            QString::fromLatin1(s.text));
+    modSettings::WriteSetting(
+        QStringLiteral("General"), QStringLiteral("StartInAdv"), QStringLiteral("0"));
+
+    modDatabase::setDataFolder(folder.path());
+    QFile data(folder.filePath(QStringLiteral("Data.xml")));
+    if (data.open(QIODevice::WriteOnly))
+        data.write("<XML>\r\n<Entry><Message>hello</Message><Response1>Hello! How is your day "
+                   "going?</Response1><Response2></Response2><Response3></Response3></Entry>\r\n"
+                   "</XML>\r\n");
+}
+
+bool shoot(frmMain &window, int tab, const QDir &folder, const QString &file)
+{
+    window.findChild<QTabBar *>(QStringLiteral("tbTabStrip"))->setCurrentIndex(tab);
+    QCoreApplication::processEvents();
+    const QString path = folder.filePath(file);
+    if (!window.grab().save(path))
+        return fail(QStringLiteral("cannot write ") + path);
+    QTextStream(stdout) << path << "\n";
+    return true;
+}
+
+bool run(const QDir &folder)
+{
+    QTemporaryDir work;
+    if (!work.isValid())
+        return fail(QStringLiteral("no temporary folder"));
+    prepareStore(QDir(work.path()));
+
+    ServerSettings serverSettings;
+    serverSettings.loginPort = 0;
+    serverSettings.chatPort = 0;
+    serverSettings.floodLimit = 0;
+    serverSettings.topics.insert(Room, QStringLiteral("Welcome to Natterly's local chat"));
+    YchtServer server(serverSettings);
+    QString error;
+    if (!server.listen(&error))
+        return fail(error);
+    ChatterSettings chatterSettings;
+    chatterSettings.count = 3;
+    chatterSettings.room = Room;
+    // Talk in the room soon; greetings and answers to the bot only after the pictures.
+    chatterSettings.paceMs = 300;
+    chatterSettings.replyDelayMs = 5000;
+    SimulatedChatters chatters(&server, chatterSettings);
+    chatters.start();
+
+    const auto hostPort = [](quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); };
+
+    frmMain window;
+    BotController *bot = window.bot();
+    bot->YCht()->setServer_Login(hostPort(server.loginPort()));
+    bot->YCht()->setServer_Chat(hostPort(server.chatPort()));
+    window.show();
+    bot->AddLog(QStringLiteral("Connecting...Please wait."));
+    bot->login(BotUser, QStringLiteral("demo"));
+    if (!waitFor([bot] { return bot->HasJoinedRoom() && bot->chatters()->count() >= 3; }))
+        return fail(QStringLiteral("the bot did not join ") + Room);
+    // A few lines of the chatters' talk: each begins with its speaker in blue.
+    const auto roomLines = [bot] {
+        int lines = 0;
+        for (const ChatPiece &piece : bot->chatLog()->pieces())
+            lines += piece.colour == ChatLog::Blue ? 1 : 0;
+        return lines;
+    };
+    if (!waitFor([&] { return roomLines() >= 4; }))
+        return fail(QStringLiteral("nobody spoke in the room"));
+
+    WSock visitor;
+    visitor.setServer_Login(hostPort(server.loginPort()));
+    visitor.setServer_Chat(hostPort(server.chatPort()));
+    visitor.setLogin_Username(Visitor);
+    visitor.setLogin_Password(QStringLiteral("demo"));
+    bool visitorIn = false;
+    bool answered = false;
+    QObject::connect(&visitor, &WSock::Connected, [&](bool isConnected) {
+        if (isConnected)
+            visitor.ychtJoinRoom(Room);
+    });
+    QObject::connect(&visitor, &WSock::RoomJoined, [&] { visitorIn = true; });
+    QObject::connect(
+        &visitor, &WSock::ReceivedPrivateMessage, [&](const QString &strUser, const QString &) {
+            if (strUser == BotUser)
+                answered = true;
+        });
+    visitor.ychtConnect();
+    if (!waitFor([&] { return visitorIn && bot->chatters()->names().contains(Visitor); }))
+        return fail(QStringLiteral("the visitor did not arrive"));
+    visitor.ychtSendPrivateMessage(BotUser, QStringLiteral("hello"));
+    if (!waitFor([&] { return answered; }))
+        return fail(QStringLiteral("the bot did not answer"));
+    bot->chatters()->setSelectedRow(bot->chatters()->names().indexOf(Visitor));
+    QCoreApplication::processEvents();
+
+    return shoot(window, 0, folder, QStringLiteral("frmMain-users.png"))
+        && shoot(window, 1, folder, QStringLiteral("frmMain-status.png"))
+        && shoot(window, 2, folder, QStringLiteral("frmMain-conversations.png"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+        return 1;
+    }
+    return run(folder) ? 0 : 1;
+}
