@@ -1,0 +1,12 @@
+# The chat log at its line limit: memory, fill, trimming and RTF times; tag stripping of
+# hostile room messages.
+add_executable(bench_chatlog ${CMAKE_CURRENT_LIST_DIR}/bot/bench_chatlog.cpp)
+target_link_libraries(bench_chatlog PRIVATE natterly_bot)
+set_target_properties(bench_chatlog PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# The bot's answers to private messages through the local chat server, from a table of 100,000
+# trained entries, timed against the loopback round trip.
+add_executable(bench_pmroad ${CMAKE_CURRENT_LIST_DIR}/bot/bench_pmroad.cpp)
+target_link_libraries(bench_pmroad
+    PRIVATE natterly_bot natterly_server natterly_chat natterly_training)
+set_target_properties(bench_pmroad PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
