@@ -7,6 +7,7 @@
 #include "bot/roomwork.h"
 #include "bot/rtfwriter.h"
 #include "chat/wsock.h"
+#include "core/product.h"
 #include "timer/timer.h"
 #include "settings/modsettings.h"
 #include "training/modDatabase.h"
@@ -61,7 +62,7 @@ const BotController::ModeRow BotController::Modes[3] = {
     // clang-format on
 };
 
-const QString BotController::ProductTitle = QStringLiteral("Natterly 2.00");
+const QString BotController::ProductTitle = QString::fromLatin1(Product::Title);
 const QString BotController::BuiltInLoginServer = QStringLiteral("localhost:8080");
 const QString BotController::BuiltInChatServer = QStringLiteral("localhost:8002");
 const QString BotController::BuiltInRoom = QStringLiteral("India:1");

@@ -34,6 +34,27 @@ echo "Local chat server: login $login, chat $chat (log: $work/server.log)" >&2
 data="$build/app"
 [ -f "$data/Data.xml" ] || cp app/Data.xml "$data/Data.xml"
 
+# The demo keeps its settings apart from the operator's own: it answers private messages in
+# Conversation Mode with a default response for what it was not taught.
+export XDG_CONFIG_HOME="$PWD/$build/demo-config"
+if [ ! -f "$XDG_CONFIG_HOME/Ntly2/Ntly2.conf" ]; then
+    mkdir -p "$XDG_CONFIG_HOME/Ntly2"
+    cat >"$XDG_CONFIG_HOME/Ntly2/Ntly2.conf" <<'CONF'
+[%General]
+Speed=5
+StartInAdv=0
+DefaultResponse=Sorry, I have not learnt an answer to that yet.
+
+[AdvMode]
+DummyMsg=Hi
+RoomRepeat=1
+PMDuration=5
+AutoReply=1
+RoomList="India:1,Programming,"
+10Msg="Hello everyone!,Anyone here from Delhi?,"
+CONF
+fi
+
 platform=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: the bot runs offscreen and reports on standard output (Ctrl-C ends it)." >&2
