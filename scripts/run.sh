@@ -43,7 +43,7 @@ if [ ! -f "$XDG_CONFIG_HOME/Ntly2/Ntly2.conf" ]; then
 [%General]
 Speed=5
 StartInAdv=0
-DefaultResponse=Sorry, I have not learnt an answer to that yet.
+DefaultResponse="Sorry, I have not learnt an answer to that yet."
 
 [AdvMode]
 DummyMsg=Hi
