@@ -1,6 +1,7 @@
 // Prints the memory and time of the chat log holding 50,000 lines (or the line counts given on
 // the command line), the pace of writes once the line limit trims, the RTF form of the full log,
 // and the room-message tag stripping on hostile texts. Build in Release for figures worth reading.
+#include "bench/benchsupport.h"
 #include "bot/chatlog.h"
 #include "bot/replyengine.h"
 #include "bot/rtfwriter.h"
@@ -15,11 +16,6 @@
 #include <malloc.h>
 
 namespace {
-
-double heapBytes()
-{
-    return double(mallinfo2().uordblks);
-}
 
 QString randomText(QRandomGenerator &random, int minLength, int maxLength)
 {
@@ -61,7 +57,7 @@ void writeTraffic(ChatLog &log, QRandomGenerator &random, qsizetype lines)
 void measureLines(qsizetype lines)
 {
     QRandomGenerator random(42);
-    const double heapBefore = heapBytes();
+    const double heapBefore = Bench::heapBytes();
     QElapsedTimer timer;
     timer.start();
     auto *log = new ChatLog;
@@ -69,7 +65,7 @@ void measureLines(qsizetype lines)
     log->setCharacterLimit(std::numeric_limits<qsizetype>::max()); // lines alone bound it here
     writeTraffic(*log, random, lines);
     const double fillMs = timer.nsecsElapsed() / 1e6;
-    const double heap = heapBytes() - heapBefore;
+    const double heap = Bench::heapBytes() - heapBefore;
 
     timer.restart();
     const QByteArray rtf = Rtf::write(log->pieces());

@@ -4,6 +4,7 @@
 // that echoes private messages gives the loopback round trip of the same road for comparison.
 // Server, bot and clients share this process and its one thread. Build in Release for figures
 // worth reading.
+#include "bench/benchsupport.h"
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
@@ -43,62 +44,16 @@ constexpr int GraceMs = 300;
 // Holds a comma, which no trained response does, so that an answer tells a hit from a miss.
 const QString DefaultResponse = QStringLiteral("Sorry, I have no answer to that.");
 
-// Resident memory now, with the heap's free pages handed back first so that memory freed by
-// the table's build does not count.
-double residentMiB()
-{
-    malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024.0;
-    }
-    return -1;
-}
-
 // Roughly the letter frequencies of English; j, q, x and z are left out so that a word holding
 // one of them is in no trained message.
-const char TableLetters[] = "eeeeeeeeetttttttaaaaaaooooooiiiiiinnnnnnsssssshhhhhrrrrrdddd"
-                            "lllluuucccmmmwwffggyyppbbvk";
 const char ForeignLetters[] = "jqxz";
-
-QString randomWord(QRandomGenerator &random, int minLength, int maxLength)
-{
-    QString word;
-    const int length = minLength + random.bounded(maxLength - minLength + 1);
-    for (int i = 0; i < length; ++i) {
-        QChar c = QLatin1Char(TableLetters[random.bounded(int(sizeof TableLetters) - 1)]);
-        word += random.bounded(8) == 0 ? c.toUpper() : c;
-    }
-    return word;
-}
-
-QString randomText(QRandomGenerator &random, const QStringList &words, int maxWords)
-{
-    QStringList picked;
-    const int count = 1 + random.bounded(maxWords);
-    for (int i = 0; i < count; ++i)
-        picked << words.at(random.bounded(int(words.size())));
-    return picked.join(QLatin1Char(' '));
-}
 
 // The training table as the training benchmark builds it, written to Data.xml in the data
 // folder and dropped from memory again, so that the bot's start-up loads it.
 bool writeTrainingTable(int count)
 {
     QRandomGenerator random(count);
-    QStringList words;
-    for (int i = 0; i < 3000; ++i)
-        words << randomWord(random, 2, 7);
-    modDatabase::clearTrainingTable();
-    for (int i = 0; i < count; ++i) {
-        modDatabase::AppendEntry();
-        modDatabase::setEntry(modDatabase::CurrentIndex(),
-            { randomText(random, words, 6), randomText(random, words, 8),
-                random.bounded(2) ? randomText(random, words, 8) : QString(), QString() });
-    }
+    Bench::fillTrainingTable(random, count);
     const bool saved = modDatabase::SaveTrainingTable();
     modDatabase::clearTrainingTable();
     return saved;
@@ -110,7 +65,7 @@ QString missText(QRandomGenerator &random)
 {
     QStringList words;
     for (int i = 0; i < 5; ++i) {
-        QString word = randomWord(random, 3, 7);
+        QString word = Bench::randomWord(random, 3, 7);
         word.insert(random.bounded(int(word.size()) + 1),
             QLatin1Char(ForeignLetters[random.bounded(int(sizeof ForeignLetters) - 1)]));
         words << word;
@@ -474,7 +429,7 @@ int main(int argc, char *argv[])
     modSettings::WriteSetting(QLatin1String(modSettings::SectionGeneral),
         QStringLiteral("DefaultResponse"), DefaultResponse);
 
-    const double rssAtStart = residentMiB();
+    const double rssAtStart = Bench::residentMiB();
     QElapsedTimer timer;
     timer.start();
     if (!writeTrainingTable(entries)) {
@@ -497,13 +452,13 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const double rssBeforeLoad = residentMiB();
+    const double rssBeforeLoad = Bench::residentMiB();
     std::printf("VmRSS at start: %.1f MiB\n", rssAtStart);
     BotController bot;
     timer.restart();
     bot.startUp();
     const double startUpMs = timer.nsecsElapsed() / 1e6;
-    const double rssAfterLoad = residentMiB();
+    const double rssAfterLoad = Bench::residentMiB();
     if (modDatabase::EntryCount() != entries) {
         std::fprintf(stderr, "bench_pmroad: the bot loaded %d entries of %d from %s\n",
             modDatabase::EntryCount(), entries, qPrintable(modDatabase::dataFolder()));
@@ -573,7 +528,7 @@ int main(int argc, char *argv[])
     const int unanswered = unansweredLines();
     std::printf("UnAns.dat: %d lines; chat log: %lld lines held; active conversations: %d\n",
         unanswered, qlonglong(bot.chatLog()->lineCount()), bot.conversations()->count());
-    std::printf("VmRSS after all answered PMs: %.1f MiB\n", residentMiB());
+    std::printf("VmRSS after all answered PMs: %.1f MiB\n", Bench::residentMiB());
 
     int strays = 0;
     for (const auto &s : senders)

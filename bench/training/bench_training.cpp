@@ -1,5 +1,6 @@
 // Prints load time, memory, save time and lookup times of the training table for 1,000, 10,000
 // and 100,000 entries in random order. Build in Release for figures worth reading.
+#include "bench/benchsupport.h"
 #include "training/modDatabase.h"
 
 #include <QCoreApplication>
@@ -13,35 +14,6 @@
 #include <malloc.h>
 
 namespace {
-
-// Bytes the program holds on the heap now.
-double heapBytes()
-{
-    return double(mallinfo2().uordblks);
-}
-
-QString randomWord(QRandomGenerator &random, int minLength, int maxLength)
-{
-    // Roughly the letter frequencies of English, so that searches meet realistic near misses.
-    static const char letters[] = "eeeeeeeeetttttttaaaaaaooooooiiiiiinnnnnnsssssshhhhhrrrrrdddd"
-                                  "lllluuucccmmmwwffggyyppbbvk";
-    QString word;
-    const int length = minLength + random.bounded(maxLength - minLength + 1);
-    for (int i = 0; i < length; ++i) {
-        QChar c = QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
-        word += random.bounded(8) == 0 ? c.toUpper() : c;
-    }
-    return word;
-}
-
-QString randomText(QRandomGenerator &random, const QStringList &words, int maxWords)
-{
-    QStringList picked;
-    const int count = 1 + random.bounded(maxWords);
-    for (int i = 0; i < count; ++i)
-        picked << words.at(random.bounded(int(words.size())));
-    return picked.join(QLatin1Char(' '));
-}
 
 double ms(const QElapsedTimer &timer)
 {
@@ -65,7 +37,7 @@ QStringList missedChain(QRandomGenerator &random)
     for (;;) {
         QStringList words;
         for (int i = 0; i < 5; ++i)
-            words << randomWord(random, 6, 8);
+            words << Bench::randomWord(random, 6, 8);
         const QString text = words.join(QLatin1Char(' '));
         const QStringList chain { text, text, words.at(0), words.mid(0, 2).join(QLatin1Char(' ')),
             words.mid(3, 2).join(QLatin1Char(' ')) };
@@ -95,28 +67,18 @@ void run(int count)
     QTemporaryDir dir;
     modDatabase::setDataFolder(dir.path());
     QRandomGenerator random(count);
-    QStringList words;
-    for (int i = 0; i < 3000; ++i)
-        words << randomWord(random, 2, 7);
-
-    modDatabase::clearTrainingTable();
-    for (int i = 0; i < count; ++i) {
-        modDatabase::AppendEntry();
-        modDatabase::setEntry(modDatabase::CurrentIndex(),
-            { randomText(random, words, 6), randomText(random, words, 8),
-                random.bounded(2) ? randomText(random, words, 8) : QString(), QString() });
-    }
+    const QStringList words = Bench::fillTrainingTable(random, count);
     QElapsedTimer timer;
     timer.start();
     modDatabase::SaveTrainingTable();
     const double firstSave = ms(timer);
     modDatabase::clearTrainingTable();
 
-    const double heapBefore = heapBytes();
+    const double heapBefore = Bench::heapBytes();
     timer.restart();
     modDatabase::LoadTrainingTable();
     const double load = ms(timer);
-    const double heap = heapBytes() - heapBefore;
+    const double heap = Bench::heapBytes() - heapBefore;
 
     timer.restart();
     const bool saved = modDatabase::SaveTrainingTable();
@@ -156,7 +118,7 @@ void run(int count)
         QStringList contents;
         for (int i = 0; i < count; ++i)
             contents << QStringLiteral("<Message>%1</Message><Response1>r</Response1>")
-                            .arg(randomText(random, words, 6));
+                            .arg(Bench::randomText(random, words, 6));
         timer.restart();
         for (const QString &c : contents)
             modDatabase::InsertSorted(QStringLiteral("xml\\entry"), c);

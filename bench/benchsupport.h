@@ -1,0 +1,77 @@
+#pragma once
+
+// What the timing programs share: memory readings and the random training table they build.
+#include "training/modDatabase.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <malloc.h>
+
+namespace Bench {
+
+// Roughly the letter frequencies of English, so that searches meet realistic near misses;
+// j, q, x and z are left out, so a word holding one of them is in no trained message.
+inline constexpr char TableLetters[] = "eeeeeeeeetttttttaaaaaaooooooiiiiiinnnnnnsssssshhhhhrrrrrdddd"
+                                       "lllluuucccmmmwwffggyyppbbvk";
+
+// Bytes the program holds on the heap now.
+inline double heapBytes()
+{
+    return double(mallinfo2().uordblks);
+}
+
+// Resident memory now, with the heap's free pages handed back first so that memory freed
+// earlier does not count.
+inline double residentMiB()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024.0;
+    }
+    return -1;
+}
+
+inline QString randomWord(QRandomGenerator &random, int minLength, int maxLength)
+{
+    QString word;
+    const int length = minLength + random.bounded(maxLength - minLength + 1);
+    for (int i = 0; i < length; ++i) {
+        QChar c = QLatin1Char(TableLetters[random.bounded(int(sizeof TableLetters) - 1)]);
+        word += random.bounded(8) == 0 ? c.toUpper() : c;
+    }
+    return word;
+}
+
+inline QString randomText(QRandomGenerator &random, const QStringList &words, int maxWords)
+{
+    QStringList picked;
+    const int count = 1 + random.bounded(maxWords);
+    for (int i = 0; i < count; ++i)
+        picked << words.at(random.bounded(int(words.size())));
+    return picked.join(QLatin1Char(' '));
+}
+
+// Replaces the training table with `count` random entries drawn from a vocabulary of 3,000
+// words: a message of up to six words and one or two responses. Returns the vocabulary.
+inline QStringList fillTrainingTable(QRandomGenerator &random, int count)
+{
+    QStringList words;
+    for (int i = 0; i < 3000; ++i)
+        words << randomWord(random, 2, 7);
+    modDatabase::clearTrainingTable();
+    for (int i = 0; i < count; ++i) {
+        modDatabase::AppendEntry();
+        modDatabase::setEntry(modDatabase::CurrentIndex(),
+            { randomText(random, words, 6), randomText(random, words, 8),
+                random.bounded(2) ? randomText(random, words, 8) : QString(), QString() });
+    }
+    return words;
+}
+
+} // namespace Bench
