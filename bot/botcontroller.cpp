@@ -230,6 +230,67 @@ void BotController::applySettings(const BotSettings &settings)
     setSendPMInterval();
 }
 
+void BotController::SaveSettings(const SettingsValues &values)
+{
+    using namespace modSettings;
+    const QString general = QString::fromLatin1(SectionGeneral);
+    const QString advMode = QString::fromLatin1(SectionAdvMode);
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+
+    // Unlike a start, a save takes the lists exactly as they are, empty ones too.
+    const QString messagesText = EncodeList(values.messages);
+    m_settings.DefaultMessages = values.messages;
+    const QString roomsText = EncodeList(values.rooms);
+    m_settings.RoomList = values.rooms;
+
+    WriteSetting(general, QStringLiteral("Speed"), QString::number(values.speed));
+    m_settings.Speed = values.speed;
+    setSendPMInterval();
+
+    m_settings.DefaultResponse = values.defaultResponse;
+    WriteSetting(general, QStringLiteral("DefaultResponse"), values.defaultResponse);
+
+    WriteSetting(general, QStringLiteral("StartInAdv"), flag(values.startInAdv));
+    m_settings.StartInAdv = values.startInAdv;
+
+    WriteSetting(advMode, QStringLiteral("DummyMsg"), values.dummyMessage);
+    m_settings.DummyMsg = values.dummyMessage;
+
+    // Stored as typed; a text that is no whole number leaves the copy as it was.
+    WriteSetting(advMode, QStringLiteral("RoomRepeat"), values.roomRepeatText);
+    toWholeNumber(values.roomRepeatText, m_settings.RoomRepeat);
+    WriteSetting(advMode, QStringLiteral("PMDuration"), values.roomCycleText);
+    toWholeNumber(values.roomCycleText, m_settings.PMDuration);
+
+    WriteSetting(advMode, QStringLiteral("AutoReply"), flag(values.autoReply));
+    m_settings.AutoReply = values.autoReply;
+
+    WriteSetting(advMode, QStringLiteral("RoomList"), roomsText);
+    WriteSetting(advMode, QStringLiteral("10Msg"), messagesText);
+
+    setMinuteIntervals();
+}
+
+SettingsValues BotController::builtInSettingsValues()
+{
+    using namespace modSettings;
+    const auto builtIn = [](const char *section, const char *key) {
+        return BuiltInDefault(QString::fromLatin1(section), QString::fromLatin1(key));
+    };
+
+    SettingsValues values;
+    toWholeNumber(builtIn(SectionGeneral, "Speed"), values.speed);
+    toTruthValue(builtIn(SectionGeneral, "StartInAdv"), values.startInAdv);
+    values.defaultResponse = builtIn(SectionGeneral, "DefaultResponse");
+    values.dummyMessage = builtIn(SectionAdvMode, "DummyMsg");
+    values.roomRepeatText = builtIn(SectionAdvMode, "RoomRepeat");
+    values.roomCycleText = builtIn(SectionAdvMode, "PMDuration");
+    toTruthValue(builtIn(SectionAdvMode, "AutoReply"), values.autoReply);
+    values.rooms = DecodeList(builtIn(SectionAdvMode, "RoomList"));
+    values.messages = DecodeList(builtIn(SectionAdvMode, "10Msg"));
+    return values;
+}
+
 void BotController::setMinuteIntervals()
 {
     m_tmrRoomPost->setInterval(m_settings.RoomRepeat);

@@ -2,6 +2,7 @@
 
 #include "bot/botenvironment.h"
 #include "bot/botsettings.h"
+#include "bot/settingsvalues.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -102,8 +103,14 @@ public:
     // room, the stored settings, the status line, the timers' intervals, the training table.
     void startUp();
     void LoadSettings();
-    // The settings copies and the three timers' intervals at once (the settings dialog's save).
+    // The settings copies and the three timers' intervals at once, without the store.
     void applySettings(const BotSettings &settings);
+    // The settings dialog's save: writes the nine keys to the store and applies them at once to
+    // the copies and the three timers' intervals. The mode, the running state, the room and
+    // whether each timer runs stay as they are; StartInAdv counts from the next start.
+    void SaveSettings(const SettingsValues &values);
+    // What the settings dialog holds before anything is read into it.
+    static SettingsValues builtInSettingsValues();
 
     void SelectMode(int mode);
     void StartStop();

@@ -28,6 +28,7 @@ struct Database
     int currentIndex = 0;
     SearchBuffer folded;
     QString folder;
+    QString saveError;
 };
 
 Database &db()
@@ -160,19 +161,44 @@ std::vector<QByteArray> splitLines(const QByteArray &bytes)
     return lines;
 }
 
-bool readWhole(const QString &path, QByteArray *bytes)
+// Writes on after a short write, so that a failure ends with the system's reason for it.
+bool writeAll(QFileDevice &file, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return file.flush();
 }
 
-bool writeWhole(const QString &path, const QByteArray &bytes)
+bool readWhole(const QString &path, QByteArray *bytes, QString *error = nullptr)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    *bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+bool writeWhole(const QString &path, const QByteArray &bytes, QString *error = nullptr)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, bytes)
+        && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 } // namespace
@@ -403,17 +429,37 @@ bool SaveTrainingTable()
 
     // The new file is written beside the old one and renamed over it only once it is complete
     // and the backup is made, so a complete Data.xml exists at every moment.
+    QString &error = db().saveError;
+    error.clear();
     const QString dataPath = filePath(QStringLiteral("Data.xml"));
     QSaveFile data(dataPath);
-    if (!data.open(QIODevice::WriteOnly) || data.write(bytes) != bytes.size() || !data.flush())
+    // Unbuffered, so that a failed write reports the system's own reason (a full disk, ...).
+    if (!data.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(data, bytes)) {
+        error = data.errorString();
         return false;
+    }
     if (QFileInfo::exists(dataPath)) {
         QByteArray previous;
-        if (!readWhole(dataPath, &previous)
-            || !writeWhole(filePath(QStringLiteral("Data.bak")), previous))
+        QString reason;
+        if (!readWhole(dataPath, &previous, &reason)) {
+            error = QStringLiteral("Data.xml: ") + reason;
             return false;
+        }
+        if (!writeWhole(filePath(QStringLiteral("Data.bak")), previous, &reason)) {
+            error = QStringLiteral("Data.bak: ") + reason;
+            return false;
+        }
     }
-    return data.commit();
+    if (!data.commit()) {
+        error = data.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString lastSaveError()
+{
+    return db().saveError;
 }
 
 void AppendUnanswered(const QString &message)

@@ -53,6 +53,8 @@ QString FindResponse(const QString &searchText, const QString &fieldName);
 // Writes the table to Data.xml and keeps the former file as Data.bak. On failure nothing on
 // disk has changed and the result is false.
 bool SaveTrainingTable();
+// Why the last SaveTrainingTable failed, as the system words it; empty after a success.
+QString lastSaveError();
 
 void AppendUnanswered(const QString &message);
 QStringList ReadUnanswered();

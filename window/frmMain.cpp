@@ -8,6 +8,9 @@
 #include "core/product.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmLogin.h"
+#include "dialogs/frmSettings.h"
+#include "dialogs/frmTraining.h"
+#include "dialogs/frmUnAns.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -223,6 +226,16 @@ QLabel *newStatusLabel(QWidget *parent, const char *caption)
 int clientWidth(const QTreeView *list)
 {
     return list->width() - 2 * list->frameWidth();
+}
+
+// Shows a modeless dialog that deletes itself on close, or brings the open one to the front.
+template<typename Dialog> void showOneAtATime(QPointer<Dialog> &dialog, QWidget *owner)
+{
+    if (!dialog || !dialog->isVisible())
+        dialog = new Dialog(owner);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 } // namespace
@@ -563,8 +576,27 @@ void frmMain::showStatusFromBot()
 
 void frmMain::ShowSettingsPage(int page)
 {
-    // The settings dialog is not part of the program yet: there is nothing to open.
-    Q_UNUSED(page)
+    // A closed dialog is gone, or about to go: the next opening makes a new one, which reads
+    // the store again.
+    if (!m_frmSettings || !m_frmSettings->isVisible()) {
+        m_frmSettings = new frmSettings(this);
+        connect(m_frmSettings, &frmSettings::saveRequested, m_bot, &BotController::SaveSettings);
+        connect(m_frmSettings, &frmSettings::conversationTrainingRequested, this,
+            &frmMain::showConversationTraining);
+        connect(m_frmSettings, &frmSettings::unansweredMessagesRequested, this,
+            &frmMain::showUnansweredMessages);
+    }
+    m_frmSettings->ShowSettingsPage(page);
+}
+
+void frmMain::showConversationTraining()
+{
+    showOneAtATime(m_frmTraining, this);
+}
+
+void frmMain::showUnansweredMessages()
+{
+    showOneAtATime(m_frmUnAns, this);
 }
 
 void frmMain::showChatPiece(const ChatPiece &piece)
@@ -702,7 +734,15 @@ void frmMain::mnuFileExit_Click()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    // Closing the window ends the program, whatever other window is open.
+    // Closing the window ends the program, whatever other window is open. The training
+    // dialogs close as their close boxes would, which writes the training file; the settings
+    // dialog closes without saving.
+    const QList<QDialog *> dialogs
+        = { m_frmTraining.data(), m_frmUnAns.data(), m_frmSettings.data() };
+    for (QDialog *dialog : dialogs) {
+        if (dialog && dialog->isVisible())
+            dialog->close();
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class BotController;
 class Command;
@@ -14,6 +15,9 @@ class QTabBar;
 class QTextEdit;
 class QTimer;
 class QTreeView;
+class frmSettings;
+class frmTraining;
+class frmUnAns;
 struct ChatPiece;
 
 // The operator's window over the bot: the chat log, the room's users, the status page, the
@@ -31,7 +35,8 @@ public:
 
     BotController *bot() const { return m_bot; }
 
-    // Opens the settings dialog on page 0 (General), 1 (Training) or 2 (Room Post Mode).
+    // Opens the settings dialog on page 0 (General), 1 (Training) or 2 (Room Post Mode), or
+    // only switches its page while it is open. It is modeless; its Save goes to the bot.
     void ShowSettingsPage(int page);
 
 protected:
@@ -75,6 +80,10 @@ private:
     void mnuHelpOnWeb_Click();
     void mnuHelpAbout_Click();
 
+    // The training dialogs, modeless, one of each at a time; an open one comes to the front.
+    void showConversationTraining();
+    void showUnansweredMessages();
+
     QString InputBox(const QString &prompt, const QString &title, const QString &defaultText);
     void showMessage(int icon, const QString &text);
 
@@ -115,6 +124,10 @@ private:
     QLabel *m_datePanel = nullptr;
     QLabel *m_clockPanel = nullptr;
     QTimer *m_clockTimer = nullptr;
+
+    QPointer<frmSettings> m_frmSettings;
+    QPointer<frmTraining> m_frmTraining;
+    QPointer<frmUnAns> m_frmUnAns;
 
     // The chatter list's selection is being written from one side to the other, or its rows
     // are changing; the view's own selection signals are not the operator's then.

@@ -532,6 +532,10 @@ private Q_SLOTS:
             saved = modDatabase::SaveTrainingTable();
         }
         QVERIFY(!saved);
+        // The system's own reason, also for a write cut short.
+        QVERIFY(!modDatabase::lastSaveError().isEmpty());
+        QVERIFY2(modDatabase::lastSaveError() != QFile().errorString(),
+            qPrintable(modDatabase::lastSaveError()));
         QCOMPARE(readFile("Data.xml"), QByteArray("previous"));
         if (obstacle == "size limit")
             QCOMPARE(readFile("Data.bak"), QByteArray("older backup"));
@@ -548,7 +552,13 @@ private Q_SLOTS:
         modDatabase::setDataFolder(path("file/sub"));
         fillTable({ { "m", "r", "", "" } });
         QVERIFY(!modDatabase::SaveTrainingTable());
+        QVERIFY(!modDatabase::lastSaveError().isEmpty());
         QCOMPARE(readFile("file"), QByteArray("x"));
+
+        // A later success clears the reason.
+        modDatabase::setDataFolder(m_dir->path());
+        QVERIFY(modDatabase::SaveTrainingTable());
+        QCOMPARE(modDatabase::lastSaveError(), QString());
     }
 
     void unansweredMessagesAppendAndRead()

@@ -8,6 +8,9 @@
 #include "controls/command.h"
 #include "timer/timer.h"
 #include "core/product.h"
+#include "dialogs/frmSettings.h"
+#include "dialogs/frmTraining.h"
+#include "dialogs/frmUnAns.h"
 #include "tests/support/serverfixture.h"
 #include "settings/modsettings.h"
 #include "training/modDatabase.h"
@@ -17,14 +20,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -108,6 +115,51 @@ public:
     QList<QUrl> urls;
 };
 
+// Points the settings store at a file of its own for one test, and back when it ends.
+class StoreFileForOneTest
+{
+public:
+    StoreFileForOneTest(const QString &fileName, const QString &restore)
+        : m_restore(restore)
+    {
+        QFile::remove(fileName);
+        modSettings::useStoreFile(fileName);
+    }
+    ~StoreFileForOneTest() { modSettings::useStoreFile(m_restore); }
+
+private:
+    QString m_restore;
+};
+
+// The page that the settings dialog shows: its selected option and its one visible frame, or -1.
+int settingsPage(const frmSettings *dialog)
+{
+    int page = -1;
+    for (int index = 0; index < 3; ++index) {
+        const bool selected
+            = dialog->findChild<QRadioButton *>(QStringLiteral("optOptions%1").arg(index))
+                  ->isChecked();
+        const bool shown
+            = dialog->findChild<QGroupBox *>(QStringLiteral("fOptions%1").arg(index))->isVisible();
+        if (selected != shown)
+            return -1;
+        if (shown)
+            page = page == -1 ? index : -2;
+    }
+    return page;
+}
+
+// The dialogs of a kind that are open (visible) among the window's children.
+template<typename Dialog> QList<Dialog *> openDialogs(const QWidget *window)
+{
+    QList<Dialog *> open;
+    for (Dialog *dialog : window->findChildren<Dialog *>()) {
+        if (dialog->isVisible())
+            open.append(dialog);
+    }
+    return open;
+}
+
 QStringList captions(const QMenu *menu)
 {
     QStringList list;
@@ -160,6 +212,13 @@ private Q_SLOTS:
     void loginDialog();
     void aboutBox();
     void hostileTextsShowLiterally();
+    void settingsEntriesOpenTheDialog_data();
+    void settingsEntriesOpenTheDialog();
+    void settingsSaveReachesTheBot();
+    void firstStartStoresTheBuiltInSettings();
+    void goOpensTheTrainingDialogs_data();
+    void goOpensTheTrainingDialogs();
+    void closingTheWindowClosesItsDialogs();
     void exitClosesTheWindow();
 
 private:
@@ -985,6 +1044,188 @@ void tst_frmMain::hostileTextsShowLiterally()
     auto *status = find<QLabel>("sbStatusLine");
     QCOMPARE(status->text(), Hostile);
     QCOMPARE(status->textFormat(), Qt::PlainText);
+}
+
+void tst_frmMain::settingsEntriesOpenTheDialog_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("thenPage");
+    QTest::newRow("General, then Training") << "mnuFileSettings1" << 0 << "mnuFileSettings2" << 1;
+    QTest::newRow("Training, then Room Post Mode Settings")
+        << "mnuFileSettings2" << 1 << "mnuFileSettings3" << 2;
+    QTest::newRow("Room Post Mode Settings, then General")
+        << "mnuFileSettings3" << 2 << "mnuFileSettings1" << 0;
+}
+
+void tst_frmMain::settingsEntriesOpenTheDialog()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, page);
+    QFETCH(QString, then);
+    QFETCH(int, thenPage);
+    QVERIFY(showActive());
+    action(qPrintable(entry))->trigger();
+    QList<frmSettings *> open = openDialogs<frmSettings>(m_window.get());
+    QCOMPARE(open.size(), 1);
+    QPointer<frmSettings> dialog = open.constFirst();
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(settingsPage(dialog), page);
+    // The main window stays usable meanwhile.
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // A second entry switches the page of the same dialog; its edits stay.
+    dialog->findChild<QLineEdit *>(QStringLiteral("txtDefault"))->setText(QStringLiteral("edit"));
+    action(qPrintable(then))->trigger();
+    open = openDialogs<frmSettings>(m_window.get());
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.constFirst(), dialog.data());
+    QCOMPARE(settingsPage(dialog), thenPage);
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("txtDefault"))->text(), "edit");
+
+    // Closed, the dialog is gone; the next opening reads the store again.
+    dialog->close();
+    QTRY_VERIFY(dialog.isNull());
+    action(qPrintable(entry))->trigger();
+    open = openDialogs<frmSettings>(m_window.get());
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.constFirst()->findChild<QLineEdit *>(QStringLiteral("txtDefault"))->text(), "ok");
+    QCOMPARE(settingsPage(open.constFirst()), page);
+}
+
+void tst_frmMain::settingsSaveReachesTheBot()
+{
+    const StoreFileForOneTest store(m_folder.filePath(QStringLiteral("saved.ini")),
+        m_folder.filePath(QStringLiteral("settings.ini")));
+    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings)
+        modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
+            QString::fromLatin1(s.text));
+
+    m_window->ShowSettingsPage(0);
+    frmSettings *dialog = openDialogs<frmSettings>(m_window.get()).value(0);
+    QVERIFY(dialog);
+    dialog->findChild<QSlider *>(QStringLiteral("HSSpeed"))->setValue(3);
+    dialog->findChild<QLineEdit *>(QStringLiteral("txtDefault"))->setText(QStringLiteral("sure"));
+    QTest::mousePress(dialog->findChild<Command *>(QStringLiteral("cmdSave")), Qt::RightButton);
+    QTest::mouseRelease(dialog->findChild<Command *>(QStringLiteral("cmdSave")), Qt::RightButton);
+
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(m_bot->tmrSendPM()->interval(), 3333);
+    QCOMPARE(m_bot->settings().DefaultResponse, "sure");
+    QCOMPARE(modSettings::ReadSetting(QStringLiteral("General"), QStringLiteral("Speed")), "3");
+    QCOMPARE(m_bot->BotMode(), 1);
+}
+
+void tst_frmMain::firstStartStoresTheBuiltInSettings()
+{
+    const StoreFileForOneTest store(m_folder.filePath(QStringLiteral("first-start.ini")),
+        m_folder.filePath(QStringLiteral("settings.ini")));
+    QVERIFY(!modSettings::SettingsExist());
+
+    BotController bot;
+    frmMain window(&bot);
+
+    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings) {
+        const QString section = QString::fromLatin1(s.section);
+        QCOMPARE(modSettings::ReadSetting(section, QString::fromLatin1(s.key)),
+            QString::fromLatin1(s.text));
+    }
+    const SettingsValues builtIn = BotController::builtInSettingsValues();
+    const BotSettings &copies = bot.settings();
+    QCOMPARE(copies.Speed, builtIn.speed);
+    QCOMPARE(copies.StartInAdv, builtIn.startInAdv);
+    QCOMPARE(copies.DefaultResponse, builtIn.defaultResponse);
+    QCOMPARE(copies.DummyMsg, builtIn.dummyMessage);
+    QCOMPARE(QString::number(copies.RoomRepeat), builtIn.roomRepeatText);
+    QCOMPARE(QString::number(copies.PMDuration), builtIn.roomCycleText);
+    QCOMPARE(copies.AutoReply, builtIn.autoReply);
+    QCOMPARE(copies.RoomList, builtIn.rooms);
+    QCOMPARE(copies.DefaultMessages, builtIn.messages);
+    QCOMPARE(bot.tmrSendPM()->interval(), 2000);
+    // This run stays in Conversation Mode.
+    QCOMPARE(bot.BotMode(), 1);
+    QCOMPARE(window.findChild<Command *>(QStringLiteral("cmdMode"))->Caption(),
+        QStringLiteral("Simple Answer Mode"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sbStatusLine"))->text(),
+        QStringLiteral("Not Connected"));
+
+    // The dialog stays on screen on its General page, showing what was stored.
+    const QList<frmSettings *> open = openDialogs<frmSettings>(&window);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(settingsPage(open.constFirst()), 0);
+    QCOMPARE(open.constFirst()->values(), builtIn);
+}
+
+void tst_frmMain::goOpensTheTrainingDialogs_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Conversation Training") << "cmdGoConversation";
+    QTest::newRow("Un-Answered Message") << "cmdUnAns";
+}
+
+void tst_frmMain::goOpensTheTrainingDialogs()
+{
+    QFETCH(QString, button);
+    const bool training = button == QStringLiteral("cmdGoConversation");
+    const auto openCount = [&] {
+        return training ? openDialogs<frmTraining>(m_window.get()).size()
+                        : openDialogs<frmUnAns>(m_window.get()).size();
+    };
+    QVERIFY(showActive());
+    for (int time = 0; time < 2; ++time) {
+        action("mnuFileSettings2")->trigger();
+        frmSettings *settings = openDialogs<frmSettings>(m_window.get()).value(0);
+        QVERIFY(settings);
+        QTest::mousePress(settings->findChild<Command *>(button), Qt::LeftButton);
+        QTest::mouseRelease(settings->findChild<Command *>(button), Qt::LeftButton);
+        QVERIFY(!settings->isVisible());
+        // One at a time: the second Go > brings the open one to the front.
+        QCOMPARE(openCount(), 1);
+        QCOMPARE(openDialogs<frmSettings>(m_window.get()).size(), 0);
+    }
+    QVERIFY(!QApplication::activeModalWidget());
+    const qsizetype trainingDialogs = openDialogs<frmTraining>(m_window.get()).size()
+        + openDialogs<frmUnAns>(m_window.get()).size();
+    QCOMPARE(trainingDialogs, 1);
+}
+
+void tst_frmMain::closingTheWindowClosesItsDialogs()
+{
+    const QString dataFile = m_folder.filePath(QStringLiteral("Data.xml"));
+    QFile::remove(dataFile);
+    QVERIFY(showActive());
+    action("mnuFileSettings2")->trigger();
+    frmSettings *settings = openDialogs<frmSettings>(m_window.get()).value(0);
+    QVERIFY(settings);
+    QTest::mousePress(settings->findChild<Command *>(QStringLiteral("cmdUnAns")), Qt::LeftButton);
+    QTest::mouseRelease(settings->findChild<Command *>(QStringLiteral("cmdUnAns")), Qt::LeftButton);
+    action("mnuFileSettings2")->trigger();
+    settings = openDialogs<frmSettings>(m_window.get()).value(0);
+    QVERIFY(settings);
+    QTest::mousePress(
+        settings->findChild<Command *>(QStringLiteral("cmdGoConversation")), Qt::LeftButton);
+    QTest::mouseRelease(
+        settings->findChild<Command *>(QStringLiteral("cmdGoConversation")), Qt::LeftButton);
+    action("mnuFileSettings1")->trigger();
+    settings = openDialogs<frmSettings>(m_window.get()).value(0);
+    QVERIFY(settings);
+    settings->findChild<QLineEdit *>(QStringLiteral("txtDefault"))->setText(QStringLiteral("lost"));
+    QCOMPARE(openDialogs<frmTraining>(m_window.get()).size(), 1);
+    QCOMPARE(openDialogs<frmUnAns>(m_window.get()).size(), 1);
+
+    m_window->close();
+
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(openDialogs<frmTraining>(m_window.get()).size(), 0);
+    QCOMPARE(openDialogs<frmUnAns>(m_window.get()).size(), 0);
+    QCOMPARE(openDialogs<frmSettings>(m_window.get()).size(), 0);
+    // The training dialogs closed as their close boxes do: the training file is written.
+    QVERIFY(QFile::exists(dataFile));
+    // The settings dialog closed without saving.
+    QCOMPARE(modSettings::ReadSetting(QStringLiteral("General"), QStringLiteral("DefaultResponse")),
+        QStringLiteral("ok"));
+    QCOMPARE(m_bot->settings().DefaultResponse, QStringLiteral("ok"));
 }
 
 void tst_frmMain::exitClosesTheWindow()

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "bot/settingsvalues.h"
+
+#include <QDialog>
+
+class Command;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QSlider;
+
+// The settings dialog: the nine operator settings on three pages (General Settings, Training,
+// Room Post Mode Settings). Modeless; it deletes itself when it closes, and the next opening
+// reads the store again. It holds no data of its own: Save hands the controls' values to its
+// holder through saveRequested, which stores and applies them.
+class frmSettings : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmSettings(QWidget *parent = nullptr);
+
+    // Shows the dialog on page 0 (General Settings), 1 (Training) or 2 (Room Post Mode
+    // Settings). The first call loads the dialog: it reads the store into the controls, or,
+    // while the store is empty, asks at once for its built-in values to be saved and stays
+    // open showing them. Later calls only switch the page; edits stay in the controls.
+    void ShowSettingsPage(int page);
+
+    // The values the controls hold now, as Save hands them on.
+    SettingsValues values() const;
+
+Q_SIGNALS:
+    void saveRequested(const SettingsValues &values);
+    // Go > on the Training page, after the dialog has closed without saving.
+    void conversationTrainingRequested();
+    void unansweredMessagesRequested();
+
+private:
+    void createOptions();
+    void createGeneralPage();
+    void createTrainingPage();
+    void createRoomPostPage();
+    void createBottomRow();
+    Command *newButton(QWidget *parent, const char *name, const char *caption, quint32 faceEnd);
+
+    void load();
+    void readStore();
+    void selectPage(int page);
+
+    void optOptions_Click(int index);
+    void cmdSave_MouseDown();
+    void cmdCancel_Click();
+    void cmdAddRoom_MouseDown();
+    void cmdDeleteRoom_MouseDown();
+    void cmdAddMsg_MouseDown();
+    void cmdDeleteMsg_MouseDown();
+    void cmdGoConversation_MouseDown();
+    void cmdUnAns_MouseDown();
+
+    QString InputBox(const QString &prompt, const QString &title, const QString &defaultText);
+
+    bool m_loaded = false;
+    // The page is being selected by a call, not by the operator.
+    bool m_selectingPage = false;
+
+    QGroupBox *m_fOptSelect = nullptr;
+    QRadioButton *m_optOptions[3] = {};
+    QGroupBox *m_fOptions[3] = {};
+
+    QSlider *m_HSSpeed = nullptr;
+    QLineEdit *m_txtDefault = nullptr;
+    QCheckBox *m_chkAutoReplyInAdv = nullptr;
+    QCheckBox *m_chkStartInAdv = nullptr;
+
+    Command *m_cmdGoConversation = nullptr;
+    Command *m_cmdUnAns = nullptr;
+
+    QLineEdit *m_txtDummyMessage = nullptr;
+    QLineEdit *m_txtRoomRepeat = nullptr;
+    QLineEdit *m_txtPMDuration = nullptr;
+    QListWidget *m_lstRooms = nullptr;
+    QListWidget *m_lstMsg = nullptr;
+    Command *m_cmdAddRoom = nullptr;
+    Command *m_cmdDeleteRoom = nullptr;
+    Command *m_cmdAddMsg = nullptr;
+    Command *m_cmdDeleteMsg = nullptr;
+
+    Command *m_cmdCancel = nullptr;
+    Command *m_cmdSave = nullptr;
+};

@@ -1,0 +1,85 @@
+// Writes PNGs of the settings dialog on each of its pages, so that the layout can be checked by
+// eye: frmSettings-general.png, frmSettings-training.png and frmSettings-roompost.png, over a
+// sample store with two rooms and two default messages.
+// Usage: settings_shot [folder [zoom]]; with a zoom of 2 or more it also writes copies enlarged
+// that many times (frmSettings-general-zoomN.png, ...). Runs on any platform plugin, offscreen
+// included; the store is a temporary file, never the operator's settings.
+
+#include "dialogs/frmSettings.h"
+#include "settings/modsettings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
+{
+    QApplication::processEvents();
+    const QImage shot = dialog.grab().toImage();
+    bool ok = shot.save(folder.filePath(name + QStringLiteral(".png")));
+    if (zoom > 1) {
+        ok &= shot.scaled(shot.size() * zoom)
+                  .save(folder.filePath(QStringLiteral("%1-zoom%2.png").arg(name).arg(zoom)));
+    }
+    return ok;
+}
+
+void storeSample()
+{
+    const auto write = [](const char *section, const char *key, const QString &text) {
+        modSettings::WriteSetting(QString::fromLatin1(section), QString::fromLatin1(key), text);
+    };
+    write("General", "Speed", QStringLiteral("5"));
+    write("General", "StartInAdv", QStringLiteral("1"));
+    write("General", "DefaultResponse", QStringLiteral("ok"));
+    write("AdvMode", "DummyMsg", QStringLiteral("Hi"));
+    write("AdvMode", "RoomRepeat", QStringLiteral("1"));
+    write("AdvMode", "PMDuration", QStringLiteral("5"));
+    write("AdvMode", "AutoReply", QStringLiteral("0"));
+    write("AdvMode", "RoomList",
+        modSettings::EncodeList({ QStringLiteral("India:1"), QStringLiteral("Programming") }));
+    write("AdvMode", "10Msg",
+        modSettings::EncodeList(
+            { QStringLiteral("Hello all!"), QStringLiteral("Anyone for a chat?") }));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    const int zoom = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 8) : 1;
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+        return 1;
+    }
+    QTemporaryDir storeFolder;
+    if (!storeFolder.isValid()) {
+        QTextStream(stderr) << "cannot create a temporary store\n";
+        return 1;
+    }
+    modSettings::useStoreFile(storeFolder.filePath(QStringLiteral("Ntly2.ini")));
+    storeSample();
+
+    bool ok = true;
+    QPointer<frmSettings> dialog = new frmSettings;
+    dialog->ShowSettingsPage(0);
+    ok &= QTest::qWaitForWindowExposed(dialog);
+    static const char *const pages[] = { "general", "training", "roompost" };
+    for (int page = 0; page < 3 && ok; ++page) {
+        dialog->ShowSettingsPage(page);
+        ok &= shoot(*dialog, folder,
+            QStringLiteral("frmSettings-%1").arg(QLatin1String(pages[page])), zoom);
+    }
+    delete dialog;
+
+    QTextStream(stdout) << (ok ? "wrote PNGs to " : "could not write PNGs to ") << folder.path()
+                        << "\n";
+    return ok ? 0 : 1;
+}

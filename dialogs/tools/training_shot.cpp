@@ -1,0 +1,111 @@
+// Writes PNGs of the two training dialogs with a few sample rows, so that their layout can be
+// checked by eye: frmTraining-browsing.png, frmTraining-editing.png (an entry opened with Edit)
+// and frmUnAns.png (a row clicked, one response given). The samples live in a temporary data
+// folder. Usage: training_shot [folder [zoom]]; with a zoom of 2 or more it also writes copies
+// enlarged that many times. Runs on any platform plugin, offscreen included.
+
+#include "controls/command.h"
+#include "dialogs/frmTraining.h"
+#include "dialogs/frmUnAns.h"
+#include "training/modDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTreeWidget>
+
+namespace {
+
+bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
+{
+    const QImage shot = dialog.grab().toImage();
+    bool ok = shot.save(folder.filePath(name + QStringLiteral(".png")));
+    if (zoom > 1) {
+        ok &= shot.scaled(shot.size() * zoom)
+                  .save(folder.filePath(QStringLiteral("%1-zoom%2.png").arg(name).arg(zoom)));
+    }
+    return ok;
+}
+
+bool open(QDialog &dialog)
+{
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog);
+}
+
+void press(QWidget *button)
+{
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+void clickRow(QTreeWidget *list, int row)
+{
+    const QRect place = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    const int zoom = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 8) : 1;
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+        return 1;
+    }
+    QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    modDatabase::setDataFolder(data.path());
+
+    const modDatabase::TrainingEntry samples[] = {
+        { "hello", "hi there, how are you?", "hey", "hello to you" },
+        { "how are you", "fine, thanks. And you?", "", "" },
+        { "what is your name", "I am Natterly", "call me Natty", "" },
+        { "where are you from", "from the chat room next door", "", "" },
+        { "bye", "see you", "take care", "bye bye" },
+        { "a rather long message that does not fit into its column at all",
+            "and an answer just as long as the message before it", "", "" },
+    };
+    for (const auto &entry : samples) {
+        modDatabase::AppendEntry();
+        modDatabase::setEntry(modDatabase::CurrentIndex(), entry);
+    }
+    for (const char *line : { "whats up", "do you like music", "asl", "are you a bot" })
+        modDatabase::AppendUnanswered(QString::fromLatin1(line));
+
+    bool ok = true;
+    {
+        auto *training = new frmTraining;
+        ok &= open(*training);
+        ok &= shoot(*training, folder, QStringLiteral("frmTraining-browsing"), zoom);
+        auto *list = training->findChild<QTreeWidget *>(QStringLiteral("lstTraining"));
+        clickRow(list, 2);
+        press(training->findChild<Command *>(QStringLiteral("cmdEdit")));
+        ok &= shoot(*training, folder, QStringLiteral("frmTraining-editing"), zoom);
+        delete training;
+    }
+    {
+        auto *unans = new frmUnAns;
+        ok &= open(*unans);
+        auto *list = unans->findChild<QTreeWidget *>(QStringLiteral("lstUnAns"));
+        clickRow(list, 1);
+        auto *response = unans->findChild<QLineEdit *>(QStringLiteral("txtResponse1"));
+        QTest::keyClicks(response, QStringLiteral("yes, all kinds"));
+        press(unans->findChild<Command *>(QStringLiteral("cmdSave")));
+        clickRow(list, 3);
+        QTest::keyClicks(response, QStringLiteral("no, I am not"));
+        ok &= shoot(*unans, folder, QStringLiteral("frmUnAns"), zoom);
+        delete unans;
+    }
+
+    QTextStream(stdout) << (ok ? "wrote PNGs to " : "could not write PNGs to ") << folder.path()
+                        << "\n";
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,351 @@
+#include "botrig.h"
+
+#include "bot/settingsvalues.h"
+
+namespace {
+
+using Stored = QMap<QString, QString>;
+
+const QStringList AllKeys = {
+    "General/Speed",
+    "General/StartInAdv",
+    "General/DefaultResponse",
+    "AdvMode/DummyMsg",
+    "AdvMode/RoomRepeat",
+    "AdvMode/PMDuration",
+    "AdvMode/AutoReply",
+    "AdvMode/RoomList",
+    "AdvMode/10Msg",
+};
+
+// The nine keys as the store holds them, "Section/Key" to text.
+Stored storedKeys()
+{
+    Stored out;
+    for (const QString &key : AllKeys) {
+        const QStringList parts = key.split(QLatin1Char('/'));
+        out.insert(key, modSettings::ReadSetting(parts.at(0), parts.at(1)));
+    }
+    return out;
+}
+
+Stored builtInKeys()
+{
+    Stored out;
+    for (const auto &s : modSettings::BuiltInSettings)
+        out.insert(QStringLiteral("%1/%2").arg(QLatin1String(s.section), QLatin1String(s.key)),
+            QString::fromLatin1(s.text));
+    return out;
+}
+
+// On/off of tmrRoomPost, tmrRoomChange and tmrSendPM, as "on off on".
+QString timerStates(const BotController &bot)
+{
+    const auto word = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    return QStringList { word(bot.tmrRoomPost()->Enabled()), word(bot.tmrRoomChange()->Enabled()),
+        word(bot.tmrSendPM()->isActive()) }
+        .join(QLatin1Char(' '));
+}
+
+SettingsValues values(qint16 speed, bool startInAdv, const QString &defaultResponse,
+    const QString &dummy, const QString &roomRepeat, const QString &roomCycle, bool autoReply,
+    const QStringList &rooms, const QStringList &messages)
+{
+    SettingsValues v;
+    v.speed = speed;
+    v.startInAdv = startInAdv;
+    v.defaultResponse = defaultResponse;
+    v.dummyMessage = dummy;
+    v.roomRepeatText = roomRepeat;
+    v.roomCycleText = roomCycle;
+    v.autoReply = autoReply;
+    v.rooms = rooms;
+    v.messages = messages;
+    return v;
+}
+
+} // namespace
+
+class tst_SaveSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void builtInValuesAreTheDialogsDefaults()
+    {
+        const SettingsValues builtIn = BotController::builtInSettingsValues();
+        QCOMPARE(builtIn.speed, qint16(5));
+        QCOMPARE(builtIn.startInAdv, true);
+        QCOMPARE(builtIn.defaultResponse, "ok");
+        QCOMPARE(builtIn.dummyMessage, "Hi");
+        QCOMPARE(builtIn.roomRepeatText, "1");
+        QCOMPARE(builtIn.roomCycleText, "5");
+        QCOMPARE(builtIn.autoReply, false);
+        QCOMPARE(builtIn.rooms, QStringList());
+        QCOMPARE(builtIn.messages, QStringList());
+    }
+
+    void writesTheNineKeysInTheirStoredForms_data()
+    {
+        QTest::addColumn<SettingsValues>("saved");
+        QTest::addColumn<Stored>("expected");
+
+        QTest::newRow("built-in values")
+            << BotController::builtInSettingsValues() << Stored(builtInKeys());
+
+        Stored twoRooms = builtInKeys();
+        twoRooms["AdvMode/RoomList"] = "India:1,Programming,";
+        twoRooms["AdvMode/10Msg"] = "Visit us,Hello, there,";
+        QTest::newRow("two rooms, a message with a comma") << values(5, true, "ok", "Hi", "1", "5",
+            false, { "India:1", "Programming" }, { "Visit us", "Hello, there" })
+                                                           << twoRooms;
+
+        QTest::newRow("flags the other way, texts as typed")
+            << values(10, false, " a reply ", "", " 7 ", "ten", true, {}, { "x" })
+            << Stored { { "General/Speed", "10" }, { "General/StartInAdv", "0" },
+                   { "General/DefaultResponse", " a reply " }, { "AdvMode/DummyMsg", "" },
+                   { "AdvMode/RoomRepeat", " 7 " }, { "AdvMode/PMDuration", "ten" },
+                   { "AdvMode/AutoReply", "1" }, { "AdvMode/RoomList", "" },
+                   { "AdvMode/10Msg", "x," } };
+    }
+    void writesTheNineKeysInTheirStoredForms()
+    {
+        QFETCH(SettingsValues, saved);
+        QFETCH(Stored, expected);
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        BotRig rig;
+        rig.bot.SaveSettings(saved);
+        QCOMPARE(storedKeys(), expected);
+        QVERIFY(modSettings::SettingsExist());
+    }
+
+    // Every slider position gives 10000 / position milliseconds, the fraction dropped.
+    void speedSetsTheAutoIMPace_data()
+    {
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<int>("interval");
+        const int intervals[] = { 10000, 5000, 3333, 2500, 2000, 1666, 1428, 1250, 1111, 1000 };
+        for (int speed = 1; speed <= 10; ++speed)
+            QTest::addRow("%d", speed) << speed << intervals[speed - 1];
+    }
+    void speedSetsTheAutoIMPace()
+    {
+        QFETCH(int, speed);
+        QFETCH(int, interval);
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        BotRig rig;
+        SettingsValues v = BotController::builtInSettingsValues();
+        v.speed = qint16(speed);
+        rig.bot.SaveSettings(v);
+        QCOMPARE(rig.bot.settings().Speed, qint16(speed));
+        QCOMPARE(rig.bot.tmrSendPM()->interval(), interval);
+    }
+
+    void appliesTheCopiesAndMinuteIntervalsAtOnce()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        BotRig rig;
+        rig.bot.SaveSettings(
+            values(3, true, "fine", "Hey", "4", "9", true, { "Games", "Music" }, { "one", "two" }));
+        const BotSettings &s = rig.bot.settings();
+        QCOMPARE(s.Speed, qint16(3));
+        QCOMPARE(s.StartInAdv, true);
+        QCOMPARE(s.DefaultResponse, "fine");
+        QCOMPARE(s.DummyMsg, "Hey");
+        QCOMPARE(s.RoomRepeat, qint16(4));
+        QCOMPARE(s.PMDuration, qint16(9));
+        QCOMPARE(s.AutoReply, true);
+        QCOMPARE(s.RoomList, QStringList({ "Games", "Music" }));
+        QCOMPARE(s.DefaultMessages, QStringList({ "one", "two" }));
+        QCOMPARE(rig.bot.tmrRoomPost()->Interval(), 4.0f);
+        QCOMPARE(rig.bot.tmrRoomChange()->Interval(), 9.0f);
+        QCOMPARE(rig.bot.tmrSendPM()->interval(), 3333);
+    }
+
+    // A minute text is stored as typed; the copy and the timer take it only as a whole number.
+    void minuteTextsThatAreNoWholeNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("a word") << "ten" << 7;
+        QTest::newRow("empty") << "" << 7;
+        QTest::newRow("outside 16 bits") << "40000" << 7;
+        QTest::newRow("blanks around a number") << " 3 " << 3;
+        QTest::newRow("a half, to the even neighbour") << "2.5" << 2;
+    }
+    void minuteTextsThatAreNoWholeNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, minutes);
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        StoreAndData::storeBuiltIn(
+            { { "AdvMode/RoomRepeat", "7" }, { "AdvMode/PMDuration", "7" } });
+        BotRig rig;
+        rig.bot.startUp();
+        QCOMPARE(rig.bot.settings().RoomRepeat, qint16(7));
+
+        SettingsValues v = BotController::builtInSettingsValues();
+        v.roomRepeatText = typed;
+        v.roomCycleText = typed;
+        rig.bot.SaveSettings(v);
+
+        QCOMPARE(modSettings::ReadSetting("AdvMode", "RoomRepeat"), typed);
+        QCOMPARE(modSettings::ReadSetting("AdvMode", "PMDuration"), typed);
+        QCOMPARE(rig.bot.settings().RoomRepeat, qint16(minutes));
+        QCOMPARE(rig.bot.settings().PMDuration, qint16(minutes));
+        QCOMPARE(rig.bot.tmrRoomPost()->Interval(), float(minutes));
+        QCOMPARE(rig.bot.tmrRoomChange()->Interval(), float(minutes));
+    }
+
+    // A start keeps its values for an empty stored list; a save does not.
+    void emptyListsEmptyTheCopiesAtOnce()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        StoreAndData::storeBuiltIn(
+            { { "AdvMode/RoomList", "Programming,Games," }, { "AdvMode/10Msg", "Visit us," } });
+        BotRig rig;
+        rig.bot.startUp();
+        QCOMPARE(rig.bot.settings().RoomList, QStringList({ "Programming", "Games" }));
+        QCOMPARE(rig.bot.CurrentRoom(), "Programming");
+
+        rig.bot.SaveSettings(BotController::builtInSettingsValues());
+
+        QCOMPARE(rig.bot.settings().RoomList, QStringList());
+        QCOMPARE(rig.bot.settings().DefaultMessages, QStringList());
+        QCOMPARE(modSettings::ReadSetting("AdvMode", "RoomList"), QString());
+        QCOMPARE(modSettings::ReadSetting("AdvMode", "10Msg"), QString());
+        QCOMPARE(rig.bot.CurrentRoom(), "Programming");
+    }
+
+    // Mode, running state, room and the timers' on/off stay; StartInAdv waits for the next start.
+    void changesNothingElse_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("startInAdv");
+        QTest::newRow("Conversation Mode, stopped, saving StartInAdv") << 1 << false << true;
+        QTest::newRow("Conversation Mode, running, saving StartInAdv") << 1 << true << true;
+        QTest::newRow("Room Post Mode, running, clearing StartInAdv") << 2 << true << false;
+        QTest::newRow("Auto IM Mode, running, saving StartInAdv") << 3 << true << true;
+        QTest::newRow("Auto IM Mode, stopped, clearing StartInAdv") << 3 << false << false;
+    }
+    void changesNothingElse()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, running);
+        QFETCH(bool, startInAdv);
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        StoreAndData::storeBuiltIn({ { "General/StartInAdv", "0" } });
+        BotRig rig;
+        BotController &bot = rig.bot;
+        bot.startUp();
+        bot.SelectMode(mode);
+        if (running)
+            bot.StartStop();
+        rig.holdSendPM();
+        const QString timers = timerStates(bot);
+        const QString status = bot.statusLine();
+        const QString title = bot.title();
+
+        SettingsValues v = BotController::builtInSettingsValues();
+        v.startInAdv = startInAdv;
+        v.speed = 3;
+        v.rooms = QStringList { "Programming" };
+        QSignalSpy modeChanges(&bot, &BotController::modeChanged);
+        QSignalSpy runningChanges(&bot, &BotController::runningChanged);
+        bot.SaveSettings(v);
+
+        QCOMPARE(bot.settings().StartInAdv, startInAdv);
+        QCOMPARE(bot.BotMode(), mode);
+        QCOMPARE(bot.BotRunning(), running);
+        QCOMPARE(timerStates(bot), timers);
+        QCOMPARE(bot.CurrentRoom(), "India:1");
+        QCOMPARE(bot.statusLine(), status);
+        QCOMPARE(bot.title(), title);
+        QCOMPARE(modeChanges.size(), 0);
+        QCOMPARE(runningChanges.size(), 0);
+    }
+
+    // The first start asks for the settings page; the dialog stores its built-in values, and a
+    // store holding every key but "Speed" counts as empty.
+    void firstStartStoresTheBuiltInSettings_data()
+    {
+        QTest::addColumn<Stored>("before");
+        QTest::newRow("empty store") << Stored();
+        QTest::newRow("every key but Speed")
+            << Stored { { "General/StartInAdv", "0" }, { "General/DefaultResponse", "later" },
+                   { "AdvMode/DummyMsg", "Yo" }, { "AdvMode/RoomRepeat", "3" },
+                   { "AdvMode/PMDuration", "4" }, { "AdvMode/AutoReply", "1" },
+                   { "AdvMode/RoomList", "Games," }, { "AdvMode/10Msg", "m," } };
+    }
+    void firstStartStoresTheBuiltInSettings()
+    {
+        QFETCH(Stored, before);
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        StoreAndData::store(before);
+        BotRig rig;
+        BotController &bot = rig.bot;
+        QObject::connect(&bot, &BotController::settingsPageRequested, &bot,
+            [&bot] { bot.SaveSettings(BotController::builtInSettingsValues()); });
+        bot.startUp();
+
+        QCOMPARE(storedKeys(), builtInKeys());
+        const BotSettings &s = bot.settings();
+        QCOMPARE(s.Speed, qint16(5));
+        QCOMPARE(s.StartInAdv, true);
+        QCOMPARE(s.DefaultResponse, "ok");
+        QCOMPARE(s.DummyMsg, "Hi");
+        QCOMPARE(s.RoomRepeat, qint16(1));
+        QCOMPARE(s.PMDuration, qint16(5));
+        QCOMPARE(s.AutoReply, false);
+        QCOMPARE(s.RoomList, QStringList());
+        QCOMPARE(s.DefaultMessages, QStringList());
+        QCOMPARE(bot.tmrSendPM()->interval(), 2000);
+        QCOMPARE(bot.tmrRoomPost()->Interval(), 1.0f);
+        QCOMPARE(bot.tmrRoomChange()->Interval(), 5.0f);
+        // This run stays in Conversation Mode; the next start is in Room Post Mode.
+        QCOMPARE(bot.BotMode(), 1);
+        QCOMPARE(bot.statusLine(), "Not Connected");
+        QCOMPARE(bot.CurrentRoom(), "India:1");
+
+        BotRig next;
+        next.bot.startUp();
+        QCOMPARE(next.bot.BotMode(), 2);
+    }
+
+    void theNextStartReadsBackWhatWasSaved()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        {
+            BotRig rig;
+            rig.bot.SaveSettings(values(8, false, "sure", "Hello", "2", "6", true,
+                { "India:1", "Programming" }, { "Visit us", "a, b" }));
+        }
+        BotRig rig;
+        rig.bot.startUp();
+        const BotSettings &s = rig.bot.settings();
+        QCOMPARE(s.Speed, qint16(8));
+        QCOMPARE(s.StartInAdv, false);
+        QCOMPARE(s.DefaultResponse, "sure");
+        QCOMPARE(s.DummyMsg, "Hello");
+        QCOMPARE(s.RoomRepeat, qint16(2));
+        QCOMPARE(s.PMDuration, qint16(6));
+        QCOMPARE(s.AutoReply, true);
+        QCOMPARE(s.RoomList, QStringList({ "India:1", "Programming" }));
+        QCOMPARE(rig.bot.CurrentRoom(), "India:1");
+        // A comma inside a message divides it when it is read back.
+        QCOMPARE(s.DefaultMessages, QStringList({ "Visit us", "a", " b" }));
+        QCOMPARE(rig.bot.tmrSendPM()->interval(), 1250);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SaveSettings)
+#include "tst_savesettings.moc"

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "training/modDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+// A data folder of its own for each test, and the training table as lines "M|R1|R2|R3".
+class TrainingData
+{
+public:
+    TrainingData()
+    {
+        modDatabase::setDataFolder(m_dir.path());
+        modDatabase::clearTrainingTable();
+    }
+    ~TrainingData()
+    {
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    static void fill(const QStringList &entries)
+    {
+        for (const QString &line : entries) {
+            const QStringList f = (line + QStringLiteral("|||")).split(QLatin1Char('|'));
+            modDatabase::AppendEntry();
+            modDatabase::setEntry(
+                modDatabase::CurrentIndex(), { f.at(0), f.at(1), f.at(2), f.at(3) });
+        }
+    }
+
+    static QStringList table()
+    {
+        QStringList out;
+        for (const modDatabase::TrainingEntry &e : modDatabase::TrainingTable())
+            out << QStringList { e.Message, e.Response1, e.Response2, e.Response3 }.join('|');
+        return out;
+    }
+
+    // Data.xml as a fresh start-up reads it (in its sorted order); the table in memory is
+    // replaced by it.
+    static QStringList readBack()
+    {
+        modDatabase::clearTrainingTable();
+        modDatabase::LoadTrainingTable();
+        return table();
+    }
+
+    void write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile file(filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(absent)");
+    }
+    QStringList files() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Something that keeps Data.xml from being written, put in place and lifted again.
+class WriteObstacle
+{
+public:
+    enum Kind { FullDisk, ReadOnlyFolder, MissingFolder };
+
+    WriteObstacle(Kind kind, const TrainingData &data)
+        : m_kind(kind)
+        , m_data(data)
+    { }
+    ~WriteObstacle() { lift(); }
+
+    // False when this kind cannot stop the process here (a read-only folder stops no root).
+    bool put()
+    {
+        switch (m_kind) {
+        case FullDisk: {
+            // Files of the process may not grow past 1 KiB: a full disk, also for root.
+            if (getrlimit(RLIMIT_FSIZE, &m_oldLimit) != 0)
+                return false;
+            m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = m_oldLimit;
+            small.rlim_cur = 1024;
+            m_active = setrlimit(RLIMIT_FSIZE, &small) == 0;
+            return m_active;
+        }
+        case ReadOnlyFolder: {
+            QFile::setPermissions(m_data.path(), QFile::ReadOwner | QFile::ExeOwner);
+            m_active = true;
+            QFile probe(m_data.filePath(QStringLiteral("probe")));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                lift();
+                return false;
+            }
+            return true;
+        }
+        case MissingFolder:
+            m_data.write(QStringLiteral("file"), "x");
+            modDatabase::setDataFolder(m_data.filePath(QStringLiteral("file/sub")));
+            m_active = true;
+            return true;
+        }
+        return false;
+    }
+
+    void lift()
+    {
+        if (!m_active)
+            return;
+        m_active = false;
+        switch (m_kind) {
+        case FullDisk:
+            setrlimit(RLIMIT_FSIZE, &m_oldLimit);
+            std::signal(SIGXFSZ, m_oldHandler);
+            break;
+        case ReadOnlyFolder:
+            QFile::setPermissions(
+                m_data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            break;
+        case MissingFolder:
+            modDatabase::setDataFolder(m_data.path());
+            break;
+        }
+    }
+
+private:
+    Kind m_kind;
+    const TrainingData &m_data;
+    bool m_active = false;
+    rlimit m_oldLimit {};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
+// A press and release of a mouse button in the middle of a widget.
+inline void pressOn(QWidget *widget, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mousePress(widget, button, {}, widget->rect().center());
+    QTest::mouseRelease(widget, button, {}, widget->rect().center());
+}

@@ -1,0 +1,694 @@
+#include "dialogs/frmTraining.h"
+
+#include "controls/command.h"
+#include "dialogs/helplink.h"
+#include "messageboxscript.h"
+#include "trainingrig.h"
+
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QStringList Fruit = { "apple|red|r2a|r3a", "banana|yellow||", "cherry|dark red||" };
+const QStringList NoBoxes = { "", "", "", "" };
+
+// An open training dialog with its controls.
+struct Rig
+{
+    QPointer<frmTraining> dialog;
+    QTreeWidget *lstTraining;
+    QLineEdit *boxes[4];
+    Command *cmdAdd, *cmdEdit, *cmdSave, *cmdDelete, *cmdClose;
+
+    explicit Rig(QWidget *parent = nullptr)
+        : dialog(new frmTraining(parent))
+    {
+        lstTraining = child<QTreeWidget>("lstTraining");
+        const char *names[] = { "txtMessage", "txtResponse1", "txtResponse2", "txtResponse3" };
+        for (int i = 0; i < 4; ++i)
+            boxes[i] = child<QLineEdit>(names[i]);
+        cmdAdd = child<Command>("cmdAdd");
+        cmdEdit = child<Command>("cmdEdit");
+        cmdSave = child<Command>("cmdSave");
+        cmdDelete = child<Command>("cmdDelete");
+        cmdClose = child<Command>("cmdClose");
+    }
+    ~Rig() { delete dialog; }
+
+    template<typename T> T *child(const char *name) const
+    {
+        return dialog->findChild<T *>(QLatin1String(name));
+    }
+
+    bool open()
+    {
+        dialog->show();
+        dialog->activateWindow();
+        return QTest::qWaitForWindowActive(dialog);
+    }
+
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int r = 0; r < lstTraining->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem *row = lstTraining->topLevelItem(r);
+            out << row->text(0) + '|' + row->text(1);
+        }
+        return out;
+    }
+    QStringList boxTexts() const
+    {
+        QStringList out;
+        for (const QLineEdit *box : boxes)
+            out << box->text();
+        return out;
+    }
+    QString state() const
+    {
+        return dialog->editState() == frmTraining::EditState::Editing ? "Editing" : "Browsing";
+    }
+
+    void clickRow(int row)
+    {
+        const QRect place = lstTraining->visualItemRect(lstTraining->topLevelItem(row));
+        QTest::mouseClick(lstTraining->viewport(), Qt::LeftButton, {}, place.center());
+    }
+    // A click beside the rows, where there is no row.
+    void clickBesideRows()
+    {
+        QWidget *viewport = lstTraining->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() - 3));
+    }
+
+    // Actions separated by ";": add, edit, save, delete (each with the left button), click
+    // (beside the rows), click:N (on row N), select:N (without a click), msg:, r1:, r2:, r3:
+    // (type into a box after emptying it), right:NAME (a right-button press on a button).
+    void run(const QString &script)
+    {
+        for (const QString &action : script.split(';', Qt::SkipEmptyParts)) {
+            const QString verb = action.section(':', 0, 0);
+            const QString arg = action.section(':', 1);
+            if (verb == "add")
+                QTest::mouseClick(cmdAdd, Qt::LeftButton);
+            else if (verb == "edit")
+                pressOn(cmdEdit);
+            else if (verb == "save")
+                pressOn(cmdSave);
+            else if (verb == "delete")
+                pressOn(cmdDelete);
+            else if (verb == "click" && arg.isEmpty())
+                clickBesideRows();
+            else if (verb == "click")
+                clickRow(arg.toInt());
+            else if (verb == "select")
+                lstTraining->setCurrentItem(lstTraining->topLevelItem(arg.toInt()));
+            else if (verb == "right")
+                pressOn(child<Command>(arg.toLatin1().constData()), Qt::RightButton);
+            else if (verb.startsWith('r') || verb == "msg")
+                type(verb == "msg" ? 0 : verb.mid(1).toInt(), arg);
+            else
+                QFAIL(qPrintable("unknown action " + action));
+        }
+    }
+
+    void type(int box, const QString &text)
+    {
+        QLineEdit *edit = boxes[box];
+        if (!edit->isEnabled())
+            return; // nothing can be typed into it
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+};
+
+} // namespace
+
+class tst_frmTraining : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup() { m_data.reset(); }
+
+    void appearance();
+    void columnWidths_data();
+    void columnWidths();
+    void actions_data();
+    void actions();
+    void editingFocusesTheMessage();
+    void longTextsStayWhole();
+    void savedChangesReachLookupsAtOnce();
+    void aDeleteInAnotherOpenDialogKeepsRowsOnTheirEntries();
+    void entriesAppendedElsewhereGetNoRow();
+    void closeWritesTheTable_data();
+    void closeWritesTheTable();
+    void escapeDoesNotClose();
+    void closeShowsTheMainWindow();
+    void failedWriteAsksRetryOrClose_data();
+    void failedWriteAsksRetryOrClose();
+    void retryWritesOnceTheObstacleIsGone();
+    void helpLink();
+
+private:
+    std::unique_ptr<TrainingData> m_data;
+};
+
+void tst_frmTraining::init()
+{
+    m_data = std::make_unique<TrainingData>();
+    QVERIFY(m_data->isValid());
+}
+
+void tst_frmTraining::appearance()
+{
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    frmTraining &d = *rig.dialog;
+
+    QCOMPARE(d.windowTitle(), "Conversation Training");
+    QVERIFY(d.windowFlags() & Qt::Tool); // not in the task bar
+    QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    QVERIFY(d.testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!d.isModal());
+    QCOMPARE(d.font().family(), "Arial");
+    QCOMPARE(d.font().pointSizeF(), 8.25);
+
+    QVERIFY(rig.child<QGroupBox>("fTraining"));
+    QVERIFY(rig.child<QGroupBox>("fEdit"));
+    QVERIFY(rig.lstTraining->parentWidget() == rig.child<QGroupBox>("fTraining"));
+    const QTreeWidgetItem *header = rig.lstTraining->headerItem();
+    QCOMPARE(header->text(0), "Message");
+    QCOMPARE(header->text(1), "Response1");
+    QVERIFY(!rig.lstTraining->rootIsDecorated());
+    QCOMPARE(rig.rows(), QStringList({ "apple|red", "banana|yellow", "cherry|dark red" }));
+    QCOMPARE(rig.lstTraining->selectedItems().size(), 0);
+
+    // Buttons: caption, face end colour; all MS Sans Serif 8.25 with a grey border end.
+    const struct
+    {
+        Command *button;
+        const char *caption;
+        quint32 faceEnd;
+    } buttons[] = {
+        { rig.cmdDelete, "Delete", Command::LightRed },
+        { rig.cmdEdit, "Edit", Command::LightRed },
+        { rig.cmdAdd, "Add", Command::LightRed },
+        { rig.cmdSave, "Save", Command::LightRed },
+        { rig.cmdClose, "Close", Command::LightBlue },
+    };
+    for (const auto &b : buttons) {
+        QVERIFY2(b.button, b.caption);
+        QCOMPARE(b.button->Caption(), b.caption);
+        QCOMPARE(b.button->GradientEndColor(), b.faceEnd);
+        QCOMPARE(b.button->BorderEndColor(), Command::Grey);
+        QCOMPARE(b.button->font().family(), "MS Sans Serif");
+        QCOMPARE(b.button->font().pointSizeF(), 8.25);
+    }
+    // Delete, Edit and Add from left to right below the list.
+    QVERIFY(rig.cmdDelete->x() < rig.cmdEdit->x() && rig.cmdEdit->x() < rig.cmdAdd->x());
+    QVERIFY(rig.cmdAdd->y() > rig.lstTraining->geometry().bottom());
+
+    const char *labels[] = { "Incoming Message :", "Response 1 :", "Response 2 :", "Response 3 :" };
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(rig.boxes[i]);
+        QCOMPARE(rig.boxes[i]->maxLength(), 255);
+        auto *label = qobject_cast<QLabel *>(
+            rig.boxes[i]->parentWidget()->findChildren<QLabel *>().value(i));
+        QVERIFY(label);
+        QCOMPARE(label->text(), labels[i]);
+        QCOMPARE(label->buddy(), rig.boxes[i]);
+    }
+
+    auto *lblHelp = rig.child<QLabel>("lblHelp");
+    auto *lblHelpTitle = rig.child<QLabel>("lblHelpTitle");
+    QVERIFY(lblHelp && lblHelpTitle);
+    QCOMPARE(lblHelp->text(), "?");
+    QCOMPARE(lblHelp->font().family(), "Arial Black");
+    QCOMPARE(lblHelpTitle->text(), "Need Help ?");
+    QVERIFY(lblHelpTitle->font().bold());
+    QVERIFY(lblHelp->x() < rig.cmdClose->x());
+}
+
+void tst_frmTraining::columnWidths_data()
+{
+    QTest::addColumn<int>("listWidth");
+    QTest::addColumn<int>("columnWidth");
+    // Half the width in twips with the fraction dropped, less 50 twips, to the nearest pixel.
+    QTest::newRow("342 pixels: 2515 twips") << 342 << 168;
+    QTest::newRow("300 pixels: 2200 twips") << 300 << 147;
+    QTest::newRow("101 pixels: 757.5 becomes 757, 707 twips") << 101 << 47;
+    QTest::newRow("7 pixels: nothing left") << 7 << 0;
+}
+
+void tst_frmTraining::columnWidths()
+{
+    QFETCH(int, listWidth);
+    QFETCH(int, columnWidth);
+    QCOMPARE(frmTraining::columnWidthFor(listWidth), columnWidth);
+
+    Rig rig;
+    const int expected = frmTraining::columnWidthFor(rig.lstTraining->width());
+    QCOMPARE(rig.lstTraining->columnWidth(0), expected);
+    QCOMPARE(rig.lstTraining->columnWidth(1), expected);
+}
+
+void tst_frmTraining::actions_data()
+{
+    QTest::addColumn<QStringList>("initial");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("table");
+
+    const QStringList fruitRows = { "apple|red", "banana|yellow", "cherry|dark red" };
+    auto plus = [](QStringList list, const QStringList &more) { return list + more; };
+
+    // clang-format off
+    QTest::newRow("opens in Browsing")
+        << Fruit << "" << "Browsing" << NoBoxes << fruitRows << Fruit;
+    QTest::newRow("Save cannot be pressed before Add or Edit")
+        << Fruit << "select:0;msg:x;save" << "Browsing" << NoBoxes << fruitRows << Fruit;
+
+    QTest::newRow("Browsing, Add: an empty entry at once, no row yet")
+        << Fruit << "add" << "Editing" << NoBoxes << fruitRows << plus(Fruit, { "|||" });
+    QTest::newRow("Editing, Add: one more entry, the earlier one stays")
+        << Fruit << "add;msg:first;add"
+        << "Editing" << QStringList({ "first", "", "", "" }) << fruitRows
+        << plus(Fruit, { "|||", "|||" });
+    QTest::newRow("Add, type, Save: a new last row")
+        << Fruit << "add;msg:date;r1:brown;r3:sweet;save"
+        << "Browsing" << NoBoxes << plus(fruitRows, { "date|brown" })
+        << plus(Fruit, { "date|brown||sweet" });
+    QTest::newRow("Add twice, Save: the second entry takes the texts")
+        << Fruit << "add;add;msg:x;save"
+        << "Browsing" << NoBoxes << plus(fruitRows, { "x|" }) << plus(Fruit, { "|||", "x|||" });
+    QTest::newRow("texts are taken unchanged")
+        << Fruit << "add;msg:  two  spaces ;r1: ;save"
+        << "Browsing" << NoBoxes << plus(fruitRows, { "  two  spaces | " })
+        << plus(Fruit, { "  two  spaces | ||" });
+    QTest::newRow("the same message twice is no obstacle")
+        << Fruit << "add;msg:apple;r1:green;save"
+        << "Browsing" << NoBoxes << plus(fruitRows, { "apple|green" })
+        << plus(Fruit, { "apple|green||" });
+    QTest::newRow("empty table: Add, type, Save make the first row")
+        << QStringList() << "edit;delete;add;msg:hi;r1:hello;save"
+        << "Browsing" << NoBoxes << QStringList({ "hi|hello" }) << QStringList({ "hi|hello||" });
+
+    QTest::newRow("Edit without a selected row does nothing")
+        << Fruit << "edit" << "Browsing" << NoBoxes << fruitRows << Fruit;
+    QTest::newRow("Browsing, Edit: the boxes show the entry")
+        << Fruit << "select:0;edit"
+        << "Editing" << QStringList({ "apple", "red", "r2a", "r3a" }) << fruitRows << Fruit;
+    QTest::newRow("Editing, Edit another row")
+        << Fruit << "select:0;edit;msg:zzz;select:2;edit"
+        << "Editing" << QStringList({ "cherry", "dark red", "", "" }) << fruitRows << Fruit;
+    QTest::newRow("Editing, Add: the edit is left, the boxes keep their texts")
+        << Fruit << "select:1;edit;add;save"
+        << "Browsing" << NoBoxes << plus(fruitRows, { "banana|yellow" })
+        << plus(Fruit, { "banana|yellow||" });
+    QTest::newRow("Edit, Save: the row shows the new texts")
+        << Fruit << "select:1;edit;msg:blueberry;r1:blue;save"
+        << "Browsing" << NoBoxes
+        << QStringList({ "apple|red", "blueberry|blue", "cherry|dark red" })
+        << QStringList({ "apple|red|r2a|r3a", "blueberry|blue||", "cherry|dark red||" });
+    QTest::newRow("Edit, change Response2 only: the row looks the same")
+        << Fruit << "select:0;edit;r2:new;save"
+        << "Browsing" << NoBoxes << fruitRows
+        << QStringList({ "apple|red|new|r3a", "banana|yellow||", "cherry|dark red||" });
+
+    QTest::newRow("Editing, click in the list: the edit is abandoned")
+        << Fruit << "select:1;edit;msg:zzz;click"
+        << "Browsing" << NoBoxes << fruitRows << Fruit;
+    QTest::newRow("a click on a row abandons the edit and shows nothing")
+        << Fruit << "select:1;edit;msg:zzz;click:2"
+        << "Browsing" << NoBoxes << fruitRows << Fruit;
+    QTest::newRow("Add, click in the list: the entry stays, empty")
+        << Fruit << "add;msg:lost;click"
+        << "Browsing" << NoBoxes << fruitRows << plus(Fruit, { "|||" });
+    QTest::newRow("Browsing, click in the list")
+        << Fruit << "click:0" << "Browsing" << NoBoxes << fruitRows << Fruit;
+
+    QTest::newRow("Delete the selected row")
+        << Fruit << "click:1;delete" << "Browsing" << NoBoxes
+        << QStringList({ "apple|red", "cherry|dark red" })
+        << QStringList({ "apple|red|r2a|r3a", "cherry|dark red||" });
+    QTest::newRow("Delete without a selected row does nothing")
+        << Fruit << "delete" << "Browsing" << NoBoxes << fruitRows << Fruit;
+    QTest::newRow("Delete the only row")
+        << QStringList({ "only|one||" }) << "click:0;delete"
+        << "Browsing" << NoBoxes << QStringList() << QStringList();
+    QTest::newRow("rows stay on their entries after a delete before them")
+        << Fruit << "click:0;delete;select:1;edit;r1:black;save"
+        << "Browsing" << NoBoxes << QStringList({ "banana|yellow", "cherry|black" })
+        << QStringList({ "banana|yellow||", "cherry|black||" });
+
+    // Delete during an edit: Save writes into the entry whose edit began, or nowhere.
+    QTest::newRow("Edit, Delete that entry, Save: nothing is written")
+        << Fruit << "select:1;edit;msg:zzz;delete;save"
+        << "Browsing" << NoBoxes << QStringList({ "apple|red", "cherry|dark red" })
+        << QStringList({ "apple|red|r2a|r3a", "cherry|dark red||" });
+    QTest::newRow("Edit, Delete an earlier entry, Save: the edited entry takes the texts")
+        << Fruit << "select:2;edit;r1:black;select:0;delete;save"
+        << "Browsing" << NoBoxes << QStringList({ "banana|yellow", "cherry|black" })
+        << QStringList({ "banana|yellow||", "cherry|black||" });
+    QTest::newRow("Edit, Delete a later entry, Save")
+        << Fruit << "select:0;edit;msg:apricot;select:2;delete;save"
+        << "Browsing" << NoBoxes << QStringList({ "apricot|red", "banana|yellow" })
+        << QStringList({ "apricot|red|r2a|r3a", "banana|yellow||" });
+    QTest::newRow("Add, Delete an earlier entry, Save: the new entry takes the texts")
+        << Fruit << "add;msg:new;select:0;delete;save"
+        << "Browsing" << NoBoxes << QStringList({ "banana|yellow", "cherry|dark red", "new|" })
+        << QStringList({ "banana|yellow||", "cherry|dark red||", "new|||" });
+    QTest::newRow("Edit, Delete that entry, Add, Save: the new entry takes the boxes' texts")
+        << Fruit << "select:1;edit;delete;add;msg:x;save"
+        << "Browsing" << NoBoxes << QStringList({ "apple|red", "cherry|dark red", "x|yellow" })
+        << QStringList({ "apple|red|r2a|r3a", "cherry|dark red||", "x|yellow||" });
+
+    // Each button acts on its own event: MouseDown comes for any mouse button, Click only for
+    // the left one.
+    QTest::newRow("Edit acts on a right-button press")
+        << Fruit << "select:2;right:cmdEdit"
+        << "Editing" << QStringList({ "cherry", "dark red", "", "" }) << fruitRows << Fruit;
+    QTest::newRow("Save acts on a right-button press")
+        << Fruit << "select:2;edit;r2:ripe;right:cmdSave"
+        << "Browsing" << NoBoxes << fruitRows
+        << QStringList({ "apple|red|r2a|r3a", "banana|yellow||", "cherry|dark red|ripe|" });
+    QTest::newRow("Delete acts on a right-button press")
+        << Fruit << "select:2;right:cmdDelete"
+        << "Browsing" << NoBoxes << QStringList({ "apple|red", "banana|yellow" })
+        << QStringList({ "apple|red|r2a|r3a", "banana|yellow||" });
+    QTest::newRow("Add takes no right-button press")
+        << Fruit << "right:cmdAdd" << "Browsing" << NoBoxes << fruitRows << Fruit;
+    // clang-format on
+}
+
+void tst_frmTraining::actions()
+{
+    QFETCH(QStringList, initial);
+    QFETCH(QString, script);
+    TrainingData::fill(initial);
+    Rig rig;
+    QVERIFY(rig.open());
+
+    rig.run(script);
+
+    QTEST(rig.state(), "state");
+    QTEST(rig.boxTexts(), "boxes");
+    QTEST(rig.rows(), "rows");
+    QTEST(TrainingData::table(), "table");
+    // The edit frame follows the state: labels, boxes and Save.
+    const bool editing = rig.state() == "Editing";
+    for (QLabel *label : rig.child<QGroupBox>("fEdit")->findChildren<QLabel *>())
+        QCOMPARE(label->isEnabled(), editing);
+    for (QLineEdit *box : rig.boxes)
+        QCOMPARE(box->isEnabled(), editing);
+    QCOMPARE(rig.cmdSave->isEnabled(), editing);
+}
+
+void tst_frmTraining::editingFocusesTheMessage()
+{
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run("add");
+    QTRY_COMPARE(QApplication::focusWidget(), rig.boxes[0]);
+    rig.run("click;select:1");
+    QVERIFY(QApplication::focusWidget() != rig.boxes[0]);
+    rig.run("edit");
+    QTRY_COMPARE(QApplication::focusWidget(), rig.boxes[0]);
+}
+
+void tst_frmTraining::longTextsStayWhole()
+{
+    const QString longMessage = QString(300, 'm');
+    TrainingData::fill({ longMessage + "|" + QString(400, 'r') + "||" });
+    Rig rig;
+    QVERIFY(rig.open());
+
+    // Edit and Save of a loaded text longer than can be typed keep it whole.
+    rig.run("select:0;edit;r2:two;save");
+    QCOMPARE(
+        TrainingData::table(), QStringList({ longMessage + "|" + QString(400, 'r') + "|two|" }));
+
+    // Typing stops at 255 characters.
+    rig.run("add;msg:" + QString(300, 'x') + ";save");
+    QCOMPARE(TrainingData::table().last(), QString(255, 'x') + "|||");
+}
+
+void tst_frmTraining::savedChangesReachLookupsAtOnce()
+{
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run("select:1;edit;r1:curved and yellow");
+    QCOMPARE(modDatabase::FindResponse("banana", "Response1"), "yellow");
+    rig.run("save");
+    QCOMPARE(modDatabase::FindResponse("banana", "Response1"), "curved and yellow");
+}
+
+void tst_frmTraining::aDeleteInAnotherOpenDialogKeepsRowsOnTheirEntries()
+{
+    TrainingData::fill(Fruit);
+    Rig first;
+    Rig second;
+    QVERIFY(first.open());
+    second.run("select:2;edit;r1:black");
+    first.run("click:0;delete");
+
+    QCOMPARE(second.rows(), QStringList({ "banana|yellow", "cherry|dark red" }));
+    second.run("save");
+    QCOMPARE(TrainingData::table(), QStringList({ "banana|yellow||", "cherry|black||" }));
+    QCOMPARE(second.rows(), QStringList({ "banana|yellow", "cherry|black" }));
+
+    // The entry under edit in one dialog deleted in the other: its Save writes nothing.
+    second.run("select:0;edit;msg:zzz");
+    first.run("click:0;delete");
+    second.run("save");
+    QCOMPARE(TrainingData::table(), QStringList({ "cherry|black||" }));
+    QCOMPARE(second.rows(), QStringList({ "cherry|black" }));
+}
+
+void tst_frmTraining::entriesAppendedElsewhereGetNoRow()
+{
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run("add;msg:mine");
+    TrainingData::fill({ "trained elsewhere|yes||" });
+    rig.run("save");
+
+    QCOMPARE(rig.rows(), QStringList({ "apple|red", "banana|yellow", "cherry|dark red", "mine|" }));
+    QCOMPARE(TrainingData::table().mid(3), QStringList({ "mine|||", "trained elsewhere|yes||" }));
+
+    rig.dialog->close();
+    QCOMPARE(TrainingData::readBack(),
+        QStringList({ "apple|red|r2a|r3a", "banana|yellow||", "cherry|dark red||", "mine|||",
+            "trained elsewhere|yes||" }));
+}
+
+void tst_frmTraining::closeWritesTheTable_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QStringList>("readBack");
+
+    // Delete banana, give cherry a new response, add date.
+    const QString edits = "click:1;delete;select:1;edit;r1:black;save;add;msg:date;r1:brown;save";
+    const QStringList edited = { "apple|red|r2a|r3a", "cherry|black||", "date|brown||" };
+    QTest::newRow("Close") << edits << "cmdClose" << edited;
+    QTest::newRow("close box") << edits << "close" << edited;
+    QTest::newRow("reject") << edits << "reject" << edited;
+    QTest::newRow("without a change") << QString() << "cmdClose" << Fruit;
+    QTest::newRow("Add, click, Close: an entry with four empty texts")
+        << "add;msg:lost;click"
+        << "cmdClose" << QStringList({ "|||" }) + Fruit;
+    QTest::newRow("an edit in progress is not saved") << "select:0;edit;msg:zzz"
+                                                      << "close" << Fruit;
+    QTest::newRow("an entry begun with Add is written empty")
+        << "add;msg:zzz"
+        << "close" << QStringList({ "|||" }) + Fruit;
+    QTest::newRow("every row deleted") << "click:0;delete;click:0;delete;click:0;delete"
+                                       << "cmdClose" << QStringList();
+}
+
+void tst_frmTraining::closeWritesTheTable()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, way);
+    m_data->write("Data.xml", "<XML>\r\n</XML>\r\n");
+    m_data->write("Data.bak", "older backup");
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run(script);
+    const QStringList inMemory = TrainingData::table();
+
+    if (way == "cmdClose")
+        QTest::mouseClick(rig.cmdClose, Qt::LeftButton);
+    else if (way == "close")
+        QVERIFY(rig.dialog->close());
+    else
+        rig.dialog->reject();
+
+    QVERIFY(!rig.dialog || !rig.dialog->isVisible());
+    QTRY_VERIFY(!rig.dialog); // it deletes itself
+    QCOMPARE(TrainingData::table(), inMemory); // nothing loaded back
+    QCOMPARE(m_data->read("Data.bak"), QByteArray("<XML>\r\n</XML>\r\n"));
+    QTEST(TrainingData::readBack(), "readBack");
+}
+
+void tst_frmTraining::escapeDoesNotClose()
+{
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run("select:0;edit;msg:kept");
+    QTest::keyClick(rig.boxes[0], Qt::Key_Escape);
+    QTest::keyClick(rig.dialog, Qt::Key_Escape);
+    QVERIFY(rig.dialog && rig.dialog->isVisible());
+    QCOMPARE(rig.state(), "Editing");
+    QCOMPARE(rig.boxes[0]->text(), "kept");
+    QVERIFY(!QFile::exists(m_data->filePath("Data.xml")));
+}
+
+void tst_frmTraining::closeShowsTheMainWindow()
+{
+    QWidget owner;
+    {
+        Rig rig(&owner);
+        QVERIFY(rig.open());
+        QVERIFY(rig.dialog->close()); // the close box: the owner stays hidden
+        QVERIFY(!owner.isVisible());
+    }
+    Rig rig(&owner);
+    QVERIFY(rig.open());
+    pressOn(rig.cmdClose, Qt::RightButton); // Close takes only a click
+    QVERIFY(rig.dialog->isVisible());
+    QTest::mouseClick(rig.cmdClose, Qt::LeftButton);
+    QVERIFY(!rig.dialog || !rig.dialog->isVisible());
+    QVERIFY(owner.isVisible());
+}
+
+void tst_frmTraining::failedWriteAsksRetryOrClose_data()
+{
+    QTest::addColumn<int>("obstacle");
+    QTest::newRow("full disk") << int(WriteObstacle::FullDisk);
+    QTest::newRow("read-only folder") << int(WriteObstacle::ReadOnlyFolder);
+    QTest::newRow("folder that cannot exist") << int(WriteObstacle::MissingFolder);
+}
+
+void tst_frmTraining::failedWriteAsksRetryOrClose()
+{
+    QFETCH(int, obstacle);
+    m_data->write("Data.xml", "previous");
+    m_data->write("Data.bak", "older backup");
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("message number %1|its response %1||").arg(i);
+    TrainingData::fill(many);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run("click:0;delete;add;msg:new;r1:entry;save");
+    const QStringList edited = TrainingData::table();
+
+    WriteObstacle block(WriteObstacle::Kind(obstacle), *m_data);
+    if (!block.put())
+        QSKIP("this process can write into a read-only folder");
+    const QString path = modDatabase::dataFolder() + "/Data.xml";
+    {
+        // Retry while the obstacle is still there asks again; Close closes without the file.
+        MessageBoxScript script({ { QMessageBox::Retry }, { QMessageBox::Close } });
+        QTest::mouseClick(rig.cmdClose, Qt::LeftButton);
+        QCOMPARE(script.seen().size(), 2);
+        for (const MessageBoxScript::Seen &box : script.seen()) {
+            QCOMPARE(box.buttons, QMessageBox::Retry | QMessageBox::Close);
+            QCOMPARE(box.icon, QMessageBox::Warning);
+            QCOMPARE(box.textFormat, Qt::PlainText);
+            QCOMPARE(box.defaultButton, QMessageBox::Retry);
+            QCOMPARE(box.escapeButton, QMessageBox::Close);
+            QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
+            QVERIFY2(
+                box.text.contains("Reason: " + modDatabase::lastSaveError()), qPrintable(box.text));
+        }
+        QVERIFY(!modDatabase::lastSaveError().isEmpty());
+    }
+    block.lift();
+
+    QTRY_VERIFY(!rig.dialog);
+    QCOMPARE(TrainingData::table(), edited);
+    QCOMPARE(m_data->read("Data.xml"), QByteArray("previous"));
+    QCOMPARE(m_data->read("Data.bak"), QByteArray("older backup"));
+    if (obstacle != WriteObstacle::MissingFolder)
+        QCOMPARE(m_data->files(), QStringList({ "Data.bak", "Data.xml" }));
+}
+
+void tst_frmTraining::retryWritesOnceTheObstacleIsGone()
+{
+    m_data->write("Data.xml", "previous");
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    WriteObstacle block(WriteObstacle::MissingFolder, *m_data);
+    QVERIFY(block.put());
+    {
+        MessageBoxScript script({ { QMessageBox::Retry, [&] { block.lift(); } } });
+        QVERIFY(rig.dialog->close());
+        QCOMPARE(script.seen().size(), 1);
+    }
+    QTRY_VERIFY(!rig.dialog);
+    QCOMPARE(m_data->read("Data.bak"), QByteArray("previous"));
+    QCOMPARE(TrainingData::readBack(), Fruit);
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl &url) { urls.append(url); }
+    QList<QUrl> urls;
+};
+
+void tst_frmTraining::helpLink()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    auto *link = rig.child<QLabel>("lblHelpTitle");
+    auto colour = [&] { return link->palette().color(QPalette::WindowText); };
+    QCOMPARE(colour(), HelpLink::Cold);
+
+    QTest::mouseMove(link, link->rect().center());
+    QTRY_COMPARE(colour(), HelpLink::Hot);
+    // Over a frame nothing changes; over the dialog's own background the link turns black.
+    QWidget *frame = rig.child<QGroupBox>("fEdit");
+    QTest::mouseMove(frame, QPoint(3, 3));
+    QCOMPARE(colour(), HelpLink::Hot);
+    QTest::mouseMove(rig.dialog, QPoint(rig.dialog->width() / 2, rig.dialog->height() - 3));
+    QTRY_COMPARE(colour(), HelpLink::Cold);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QTest::mouseClick(link, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(HelpLink::helpFilePath()) }));
+    QVERIFY(HelpLink::helpFilePath().startsWith(QCoreApplication::applicationDirPath() + "/"));
+}
+
+QTEST_MAIN(tst_frmTraining)
+#include "tst_frmTraining.moc"

@@ -1,0 +1,451 @@
+#include "dialogs/frmUnAns.h"
+
+#include "controls/command.h"
+#include "dialogs/helplink.h"
+#include "messageboxscript.h"
+#include "trainingrig.h"
+
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QStringList Trained = { "hello|hi there||" };
+
+// An open unanswered messages dialog with its controls.
+struct Rig
+{
+    QPointer<frmUnAns> dialog { new frmUnAns };
+    QTreeWidget *lstUnAns = child<QTreeWidget>("lstUnAns");
+    QLineEdit *txtMessage = child<QLineEdit>("txtMessage");
+    QLineEdit *txtResponse1 = child<QLineEdit>("txtResponse1");
+    Command *cmdSave = child<Command>("cmdSave");
+    Command *cmdClose = child<Command>("cmdClose");
+
+    ~Rig() { delete dialog; }
+
+    template<typename T> T *child(const char *name) const
+    {
+        return dialog->findChild<T *>(QLatin1String(name));
+    }
+
+    bool open()
+    {
+        dialog->show();
+        dialog->activateWindow();
+        return QTest::qWaitForWindowActive(dialog);
+    }
+
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int r = 0; r < lstUnAns->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem *row = lstUnAns->topLevelItem(r);
+            out << row->text(0) + '|' + row->text(1);
+        }
+        return out;
+    }
+
+    void clickRow(int row)
+    {
+        const QRect place = lstUnAns->visualItemRect(lstUnAns->topLevelItem(row));
+        QTest::mouseClick(lstUnAns->viewport(), Qt::LeftButton, {}, place.center());
+    }
+
+    static void type(QLineEdit *box, const QString &text)
+    {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+
+    // Gives row its response through the boxes and Save, as the operator does.
+    void answer(int row, const QString &response)
+    {
+        clickRow(row);
+        type(txtResponse1, response);
+        pressOn(cmdSave);
+    }
+
+    void train() { pressOn(cmdClose); }
+};
+
+void writeUnanswered(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        modDatabase::AppendUnanswered(line);
+}
+
+} // namespace
+
+class tst_frmUnAns : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init();
+    void cleanup() { m_data.reset(); }
+
+    void appearance();
+    void opening_data();
+    void opening();
+    void clickFillsTheBoxes();
+    void saveIntoTheRow();
+    void saveWithoutASelectedRowEmptiesTheBoxes();
+    void train_data();
+    void train();
+    void messagesRecordedWhileOpenStay();
+    void linesTakenByAnotherTrainStay();
+    void trainedResponsesAnswerAtOnce();
+    void closeBoxDoesNotTrain();
+    void accessKeysDoNothing();
+    void trainTakesAnyMouseButton();
+    void failedWriteAsksRetryOrClose();
+    void helpLink();
+
+private:
+    std::unique_ptr<TrainingData> m_data;
+};
+
+void tst_frmUnAns::init()
+{
+    m_data = std::make_unique<TrainingData>();
+    QVERIFY(m_data->isValid());
+}
+
+void tst_frmUnAns::appearance()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    frmUnAns &d = *rig.dialog;
+    QCOMPARE(d.windowTitle(), " Unanswered Messages");
+    QVERIFY(d.windowFlags() & Qt::Tool);
+    QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(d.minimumSize(), d.maximumSize());
+    QVERIFY(d.testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!d.isModal());
+
+    QVERIFY(rig.lstUnAns && rig.txtMessage && rig.txtResponse1 && rig.cmdSave && rig.cmdClose);
+    QVERIFY(rig.child<QGroupBox>("fEdit"));
+    QCOMPARE(rig.lstUnAns->headerItem()->text(0), "Message");
+    QCOMPARE(rig.lstUnAns->headerItem()->text(1), "Response1");
+    QCOMPARE(rig.txtMessage->maxLength(), 255);
+    QCOMPARE(rig.txtResponse1->maxLength(), 255);
+    // Always enabled.
+    QVERIFY(rig.txtMessage->isEnabled() && rig.txtResponse1->isEnabled());
+    QVERIFY(rig.cmdSave->isEnabled());
+
+    QStringList labels;
+    for (const QLabel *label : rig.child<QGroupBox>("fEdit")->findChildren<QLabel *>())
+        labels << label->text();
+    QCOMPARE(labels, QStringList({ "UnAns. Message :", "Response 1 :" }));
+
+    QCOMPARE(rig.cmdSave->Caption(), "&Save");
+    QCOMPARE(rig.cmdSave->GradientEndColor(), Command::LightRed);
+    QCOMPARE(rig.cmdClose->Caption(), "&Train");
+    QCOMPARE(rig.cmdClose->GradientEndColor(), Command::LightBlue);
+    for (const Command *button : { rig.cmdSave, rig.cmdClose }) {
+        QCOMPARE(button->BorderEndColor(), Command::Grey);
+        QCOMPARE(button->font().family(), "MS Sans Serif");
+        QCOMPARE(button->font().pointSizeF(), 8.25);
+    }
+    QVERIFY(rig.child<QLabel>("lblHelp"));
+    QCOMPARE(rig.child<QLabel>("lblHelpTitle")->text(), "Need Help ?");
+}
+
+void tst_frmUnAns::opening_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("no UnAns.dat") << QByteArray() << QStringList();
+    QTest::newRow("lines in file order, an empty one included")
+        << QByteArray("whats up\r\n\r\nasl\r\nwhats up\r\n")
+        << QStringList({ "whats up|", "|", "asl|", "whats up|" });
+    QTest::newRow("chat text is shown as it is")
+        << QByteArray("<b>bold</b> &amp; caf\xe9\r\n")
+        << QStringList({ QString::fromUtf8("<b>bold</b> &amp; caf\u00e9|") });
+}
+
+void tst_frmUnAns::opening()
+{
+    QFETCH(QByteArray, file);
+    if (!file.isNull())
+        m_data->write("UnAns.dat", file);
+    Rig rig;
+    QVERIFY(rig.open());
+    QTEST(rig.rows(), "rows");
+    QCOMPARE(rig.txtMessage->text(), QString());
+    QCOMPARE(rig.lstUnAns->selectedItems().size(), 0);
+    // Opening leaves the file as it is.
+    QCOMPARE(m_data->read("UnAns.dat"), file.isNull() ? QByteArray("(absent)") : file);
+}
+
+void tst_frmUnAns::clickFillsTheBoxes()
+{
+    writeUnanswered({ "one", "two" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.lstUnAns->topLevelItem(1)->setText(1, "second");
+    rig.clickRow(1);
+    QCOMPARE(rig.txtMessage->text(), "two");
+    QCOMPARE(rig.txtResponse1->text(), "second");
+    rig.clickRow(0);
+    QCOMPARE(rig.txtMessage->text(), "one");
+    QCOMPARE(rig.txtResponse1->text(), "");
+}
+
+void tst_frmUnAns::saveIntoTheRow()
+{
+    writeUnanswered({ "one", "two" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.clickRow(1);
+    Rig::type(rig.txtMessage, "two, reworded");
+    Rig::type(rig.txtResponse1, "  spaced  ");
+    pressOn(rig.cmdSave, Qt::RightButton); // MouseDown of any button
+    QCOMPARE(rig.rows(), QStringList({ "one|", "two, reworded|  spaced  " }));
+    QCOMPARE(rig.txtMessage->text(), "");
+    QCOMPARE(rig.txtResponse1->text(), "");
+    // Nothing else changes before Train.
+    QCOMPARE(TrainingData::table(), QStringList());
+    QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "one", "two" }));
+    QVERIFY(!QFile::exists(m_data->filePath("Data.xml")));
+}
+
+void tst_frmUnAns::saveWithoutASelectedRowEmptiesTheBoxes()
+{
+    writeUnanswered({ "one" });
+    Rig rig;
+    QVERIFY(rig.open());
+    Rig::type(rig.txtMessage, "typed");
+    Rig::type(rig.txtResponse1, "typed too");
+    pressOn(rig.cmdSave);
+    QCOMPARE(rig.rows(), QStringList({ "one|" }));
+    QCOMPARE(rig.txtMessage->text(), "");
+    QCOMPARE(rig.txtResponse1->text(), "");
+}
+
+void tst_frmUnAns::train_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    // Responses by row; a null text gives the row no response at all.
+    QTest::addColumn<QStringList>("responses");
+    QTest::addColumn<QStringList>("appended");
+
+    QTest::newRow("no UnAns.dat: nothing added, the file still written")
+        << QStringList() << QStringList() << QStringList();
+    QTest::newRow("three rows, only the second answered")
+        << QStringList({ "a", "b", "c" }) << QStringList({ QString(), "bee", QString() })
+        << QStringList({ "b|bee||" });
+    QTest::newRow("a response of spaces only counts as none")
+        << QStringList({ "a", "b" }) << QStringList({ "   ", " x " }) << QStringList({ "b| x ||" });
+    QTest::newRow("the same message twice gives two entries")
+        << QStringList({ "hi", "hi" }) << QStringList({ "hello", "hey" })
+        << QStringList({ "hi|hello||", "hi|hey||" });
+    QTest::newRow("a message the table has already")
+        << QStringList({ "hello" }) << QStringList({ "yo" }) << QStringList({ "hello|yo||" });
+}
+
+void tst_frmUnAns::train()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, responses);
+    QFETCH(QStringList, appended);
+    m_data->write("Data.xml", "previous");
+    TrainingData::fill(Trained);
+    writeUnanswered(lines);
+    Rig rig;
+    QVERIFY(rig.open());
+    for (int r = 0; r < responses.size(); ++r) {
+        if (!responses.at(r).isNull())
+            rig.answer(r, responses.at(r));
+    }
+
+    rig.train();
+
+    QTRY_VERIFY(!rig.dialog); // Train closes the dialog
+    QCOMPARE(TrainingData::table(), Trained + appended);
+    // Every listed message is gone from the file, answered or not.
+    QVERIFY(!QFile::exists(m_data->filePath("UnAns.dat")));
+    QCOMPARE(m_data->read("Data.bak"), QByteArray("previous"));
+    // Read back in sorted order; equal messages may stand either way round.
+    QStringList written = Trained + appended;
+    QStringList read = TrainingData::readBack();
+    std::sort(written.begin(), written.end());
+    std::sort(read.begin(), read.end());
+    QCOMPARE(read, written);
+}
+
+void tst_frmUnAns::messagesRecordedWhileOpenStay()
+{
+    writeUnanswered({ "listed", "also listed" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.answer(0, "answered");
+    writeUnanswered({ "arrived while open", "listed" });
+    rig.train();
+
+    QTRY_VERIFY(!rig.dialog);
+    QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "arrived while open", "listed" }));
+    QCOMPARE(TrainingData::readBack(), QStringList({ "listed|answered||" }));
+
+    // The next opening lists what stayed.
+    Rig next;
+    QCOMPARE(next.rows(), QStringList({ "arrived while open|", "listed|" }));
+}
+
+void tst_frmUnAns::linesTakenByAnotherTrainStay()
+{
+    writeUnanswered({ "old" });
+    Rig first;
+    Rig second;
+    QVERIFY(first.open());
+    second.train();
+    QTRY_VERIFY(!second.dialog);
+    QVERIFY(!QFile::exists(m_data->filePath("UnAns.dat")));
+
+    // The lines this dialog listed are gone already: the newer ones are not its to remove.
+    writeUnanswered({ "new" });
+    first.answer(0, "trained");
+    first.train();
+    QTRY_VERIFY(!first.dialog);
+    QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "new" }));
+    QCOMPARE(TrainingData::table(), QStringList({ "old|trained||" }));
+}
+
+void tst_frmUnAns::trainedResponsesAnswerAtOnce()
+{
+    writeUnanswered({ "do you like music" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.answer(0, "all kinds");
+    QCOMPARE(modDatabase::FindResponse("do you like music", "Response1"), QString());
+    rig.train();
+    QCOMPARE(modDatabase::FindResponse("do you like music", "Response1"), "all kinds");
+}
+
+void tst_frmUnAns::closeBoxDoesNotTrain()
+{
+    m_data->write("Data.xml", "previous");
+    TrainingData::fill(Trained);
+    writeUnanswered({ "a", "b" });
+    const QByteArray unanswered = m_data->read("UnAns.dat");
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.answer(0, "lost");
+    QVERIFY(rig.dialog->close());
+
+    QTRY_VERIFY(!rig.dialog);
+    QCOMPARE(m_data->read("UnAns.dat"), unanswered);
+    QCOMPARE(TrainingData::table(), Trained);
+    QCOMPARE(m_data->read("Data.bak"), QByteArray("previous"));
+    QCOMPARE(TrainingData::readBack(), Trained);
+
+    // The next opening shows the messages again, without the responses typed before.
+    Rig next;
+    QCOMPARE(next.rows(), QStringList({ "a|", "b|" }));
+}
+
+void tst_frmUnAns::accessKeysDoNothing()
+{
+    writeUnanswered({ "a" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.clickRow(0);
+    Rig::type(rig.txtResponse1, "typed");
+    QTest::keyClick(rig.txtResponse1, Qt::Key_S, Qt::AltModifier);
+    QTest::keyClick(rig.txtResponse1, Qt::Key_T, Qt::AltModifier);
+    QTest::keyClick(rig.txtResponse1, Qt::Key_Escape);
+    QVERIFY(rig.dialog && rig.dialog->isVisible());
+    QCOMPARE(rig.rows(), QStringList({ "a|" }));
+    QCOMPARE(rig.txtResponse1->text(), "typed");
+    QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "a" }));
+}
+
+void tst_frmUnAns::trainTakesAnyMouseButton()
+{
+    writeUnanswered({ "a" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.answer(0, "b");
+    pressOn(rig.cmdClose, Qt::RightButton);
+    QTRY_VERIFY(!rig.dialog);
+    QCOMPARE(TrainingData::table(), QStringList({ "a|b||" }));
+}
+
+void tst_frmUnAns::failedWriteAsksRetryOrClose()
+{
+    m_data->write("Data.xml", "previous");
+    m_data->write("Data.bak", "older backup");
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("message number %1|its response %1||").arg(i);
+    TrainingData::fill(many);
+    writeUnanswered({ "a", "b" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.answer(1, "bee");
+
+    WriteObstacle block(WriteObstacle::FullDisk, *m_data);
+    QVERIFY(block.put());
+    const QString path = modDatabase::dataFolder() + "/Data.xml";
+    {
+        MessageBoxScript script({ { QMessageBox::Retry }, { QMessageBox::Close } });
+        rig.train();
+        QCOMPARE(script.seen().size(), 2);
+        for (const MessageBoxScript::Seen &box : script.seen()) {
+            QCOMPARE(box.buttons, QMessageBox::Retry | QMessageBox::Close);
+            QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
+            QVERIFY2(box.text.contains(modDatabase::lastSaveError()), qPrintable(box.text));
+        }
+    }
+    block.lift();
+
+    QTRY_VERIFY(!rig.dialog);
+    // The training is in memory, and written at the next close of a training dialog.
+    QCOMPARE(TrainingData::table(), many + QStringList({ "b|bee||" }));
+    QCOMPARE(m_data->read("Data.xml"), QByteArray("previous"));
+    QCOMPARE(m_data->read("Data.bak"), QByteArray("older backup"));
+    // The listed messages are gone from UnAns.dat all the same.
+    QCOMPARE(m_data->files(), QStringList({ "Data.bak", "Data.xml" }));
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl &url) { urls.append(url); }
+    QList<QUrl> urls;
+};
+
+void tst_frmUnAns::helpLink()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    auto *link = rig.child<QLabel>("lblHelpTitle");
+    auto colour = [&] { return link->palette().color(QPalette::WindowText); };
+    QTest::mouseMove(link, link->rect().center());
+    QTRY_COMPARE(colour(), HelpLink::Hot);
+    QTest::mouseMove(rig.dialog, QPoint(rig.dialog->width() / 2, rig.dialog->height() - 3));
+    QTRY_COMPARE(colour(), HelpLink::Cold);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QTest::mouseClick(link, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(HelpLink::helpFilePath()) }));
+}
+
+QTEST_MAIN(tst_frmUnAns)
+#include "tst_frmUnAns.moc"
