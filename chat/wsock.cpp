@@ -14,6 +14,8 @@ namespace {
 constexpr qsizetype LoginReplyLimit = 64 * 1024;
 constexpr int DefaultReassemblyMs = 1000;
 constexpr int DefaultLoginReplyMs = 5000;
+constexpr int DefaultAnswerMs = 30 * 1000;
+constexpr int DefaultKeepAliveMs = 5 * 60 * 1000;
 
 QString text(const QByteArray &bytes)
 {
@@ -30,12 +32,17 @@ bool headersComplete(const QByteArray &reply)
 const QString WSock::BuiltInLoginHost = QStringLiteral("localhost");
 const QString WSock::BuiltInChatHost = QStringLiteral("localhost");
 const QString WSock::NotConnectedText = QStringLiteral("Winsock control not connected.");
+const QString WSock::LoginTimeoutText
+    = QStringLiteral("The login server did not answer in time.");
+const QString WSock::ChatTimeoutText = QStringLiteral("The chat server did not answer in time.");
 
 WSock::WSock(QObject *parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
     , m_reassemblyTimer(new QTimer(this))
     , m_loginReplyTimer(new QTimer(this))
+    , m_answerTimer(new QTimer(this))
+    , m_keepAliveTimer(new QTimer(this))
     , m_serverLogin(BuiltInLoginHost)
     , m_serverChat(BuiltInChatHost)
 {
@@ -43,6 +50,10 @@ WSock::WSock(QObject *parent)
     m_reassemblyTimer->setInterval(DefaultReassemblyMs);
     m_loginReplyTimer->setSingleShot(true);
     m_loginReplyTimer->setInterval(DefaultLoginReplyMs);
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(DefaultAnswerMs);
+    m_keepAliveTimer->setSingleShot(true);
+    m_keepAliveTimer->setInterval(DefaultKeepAliveMs);
 
     connect(m_socket, &QTcpSocket::connected, this, &WSock::onSocketConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &WSock::onReadyRead);
@@ -50,6 +61,11 @@ WSock::WSock(QObject *parent)
     connect(
         m_reassemblyTimer, &QTimer::timeout, this, [this] { dispatchAll(m_assembler.flush()); });
     connect(m_loginReplyTimer, &QTimer::timeout, this, &WSock::finishLoginReply);
+    connect(m_answerTimer, &QTimer::timeout, this, &WSock::onAnswerTimeout);
+    connect(m_keepAliveTimer, &QTimer::timeout, this, [this] {
+        if (m_online && isConnected())
+            ychtPing();
+    });
 }
 
 WSock::~WSock()
@@ -84,11 +100,28 @@ void WSock::setLoginReplyTimeout(int ms)
     m_loginReplyTimer->setInterval(ms);
 }
 
+void WSock::setAnswerTimeout(int ms)
+{
+    m_answerTimer->setInterval(ms);
+}
+
+void WSock::setKeepAliveInterval(int ms)
+{
+    m_keepAliveTimer->setInterval(ms);
+    if (ms <= 0)
+        m_keepAliveTimer->stop();
+    else if (m_online)
+        m_keepAliveTimer->start();
+}
+
 // Closes the socket without the peer-close event: the control's own closes raise nothing.
 void WSock::closeQuietly()
 {
     m_reassemblyTimer->stop();
     m_loginReplyTimer->stop();
+    m_answerTimer->stop();
+    m_keepAliveTimer->stop();
+    m_online = false;
     m_assembler.clear();
     m_loginReply.clear();
     const bool wasBlocked = m_socket->blockSignals(true);
@@ -108,6 +141,7 @@ void WSock::ychtConnect()
     m_loginCookies.clear();
     closeQuietly();
     connectTo(m_serverLogin, Ycht::DefaultLoginPort);
+    m_answerTimer->start();
 }
 
 void WSock::ychtClose()
@@ -127,8 +161,11 @@ bool WSock::RequireConnected()
 
 void WSock::send(quint8 type, const QByteArray &payload)
 {
-    if (RequireConnected())
-        m_socket->write(Ycht::BuildPacket(type, payload));
+    if (!RequireConnected())
+        return;
+    m_socket->write(Ycht::BuildPacket(type, payload));
+    if (m_online && m_keepAliveTimer->interval() > 0)
+        m_keepAliveTimer->start();
 }
 
 void WSock::ychtJoinRoom(const QString &strRoomName)
@@ -212,10 +249,26 @@ void WSock::finishLoginReply()
     }
     closeQuietly();
     connectTo(m_serverChat, Ycht::DefaultChatPort);
+    m_answerTimer->start();
+}
+
+void WSock::onAnswerTimeout()
+{
+    const QString &why = m_loginCookies.isEmpty() ? LoginTimeoutText : ChatTimeoutText;
+    QPointer<WSock> self(this);
+    const quint64 attempt = m_attempt;
+    Q_EMIT Error(why);
+    // A handler that started a new login owns the socket now.
+    if (self && m_attempt == attempt)
+        closeQuietly();
 }
 
 void WSock::onPeerClosed()
 {
+    // The close is the answer: it is reported, not waited for any longer.
+    m_answerTimer->stop();
+    m_keepAliveTimer->stop();
+    m_online = false;
     const QByteArray rest = m_socket->readAll();
     if (m_loginCookies.isEmpty()) {
         m_loginReply += rest;
@@ -273,10 +326,17 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
     }
     switch (type) {
     case TypeLogin:
+        m_answerTimer->stop();
+        m_online = true;
+        if (m_keepAliveTimer->interval() > 0)
+            m_keepAliveTimer->start();
         Q_EMIT Connected(true);
         break;
     case TypeLogout:
     case TypeServerLogout:
+        m_answerTimer->stop();
+        m_keepAliveTimer->stop();
+        m_online = false;
         Q_EMIT Error(text(f[0]));
         Q_EMIT Connected(false);
         break;

@@ -23,6 +23,10 @@ public:
     static const QString BuiltInLoginHost;
     static const QString BuiltInChatHost;
     static const QString NotConnectedText;
+    // What Error says when a leg of the login gets no answer in time: the login request, or
+    // the chat connection with its login packet.
+    static const QString LoginTimeoutText;
+    static const QString ChatTimeoutText;
     // The protocol's texts (ychtprotocol.h), under the names the control's users know.
     static inline const QString &LoginFailedText = Ycht::LoginFailedText;
     static inline const QString &RoomFullText = Ycht::RoomFullText;
@@ -47,6 +51,13 @@ public:
     // reply may take to complete its headers.
     void setReassemblyTimeout(int ms);
     void setLoginReplyTimeout(int ms);
+    // How long each leg of the login may wait for its answer (default 30 s): from ychtConnect
+    // to the login reply, and from the connect to the chat server to the accepted chat login.
+    // When it passes, Error is raised with the leg's text and the socket is closed.
+    void setAnswerTimeout(int ms);
+    // Once logged in, a ping goes out after this long without any packet sent (default five
+    // minutes), so that a quiet session is not taken for a dead one; 0 sends none.
+    void setKeepAliveInterval(int ms);
 
 public Q_SLOTS:
     void ychtConnect();
@@ -86,6 +97,7 @@ private:
     void onReadyRead();
     void onPeerClosed();
     void finishLoginReply();
+    void onAnswerTimeout();
 
     void SplitArrival(const QByteArray &arrival);
     void dispatchAll(const QList<Ycht::Packet> &packets);
@@ -96,6 +108,8 @@ private:
     QTcpSocket *m_socket;
     QTimer *m_reassemblyTimer;
     QTimer *m_loginReplyTimer;
+    QTimer *m_answerTimer;
+    QTimer *m_keepAliveTimer;
     Ycht::PacketAssembler m_assembler;
 
     QString m_serverLogin;
@@ -107,4 +121,6 @@ private:
     QByteArray m_loginReply;
     QString m_joinedRoom;
     quint64 m_attempt = 0;
+    // The chat login was accepted and no logout has come since.
+    bool m_online = false;
 };

@@ -506,6 +506,112 @@ private Q_SLOTS:
         QVERIFY(!sock.isConnected());
     }
 
+    // A leg of the login that gets no answer ends, in time, with Error and a closed socket.
+    void answerDeadline_data()
+    {
+        QTest::addColumn<QString>("silent");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("login server reads and never answers")
+            << QStringLiteral("login") << WSock::LoginTimeoutText;
+        QTest::newRow("login server not there") << QStringLiteral("nobody")
+                                                << WSock::LoginTimeoutText;
+        QTest::newRow("chat server never accepts the login")
+            << QStringLiteral("chat") << WSock::ChatTimeoutText;
+    }
+    void answerDeadline()
+    {
+        QFETCH(QString, silent);
+        QFETCH(QString, error);
+        ScriptedPeer peer;
+        if (silent == QLatin1String("login")) {
+            peer.replyPieces.clear();
+            peer.closeAfterReply = false;
+        }
+        peer.acceptLogin = silent != QLatin1String("chat");
+        WSock sock;
+        Recorder rec(&sock);
+        sock.setAnswerTimeout(200);
+        sock.setServer_Login(peer.loginServer());
+        if (silent == QLatin1String("nobody")) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            sock.setServer_Login(QStringLiteral("127.0.0.1:%1").arg(probe.serverPort()));
+        }
+        sock.setServer_Chat(peer.chatServer());
+        sock.setLogin_Username(QStringLiteral("natterly"));
+        sock.setLogin_Password(QStringLiteral("pw"));
+        QSignalSpy errors(&sock, &WSock::Error);
+        QSignalSpy chatClosed(&peer, &ScriptedPeer::chatClosed);
+        sock.ychtConnect();
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(rec.lines, QStringList { QStringLiteral("Error\t") + error });
+        QVERIFY(!sock.isConnected());
+        if (silent == QLatin1String("chat")) {
+            QCOMPARE(peer.packets.size(), 1);
+            QVERIFY(chatClosed.wait(5000));
+        }
+        // Over and done: nothing more comes of it.
+        QVERIFY(!errors.wait(400));
+        QCOMPARE(rec.lines.size(), 1);
+    }
+
+    void answerDeadlineSparesAnAnsweredLogin()
+    {
+        ScriptedPeer peer;
+        WSock sock;
+        sock.setAnswerTimeout(300);
+        QVERIFY(logIn(sock, peer));
+        Recorder rec(&sock);
+        QSignalSpy errors(&sock, &WSock::Error);
+        QVERIFY(!errors.wait(700));
+        QVERIFY(sock.isConnected());
+        QVERIFY(rec.lines.isEmpty());
+    }
+
+    // A handler that logs in again from the deadline's Error keeps its new attempt.
+    void answerDeadlineHandlerMayStartAgain()
+    {
+        ScriptedPeer peer;
+        peer.acceptLogin = false;
+        WSock sock;
+        sock.setAnswerTimeout(200);
+        sock.setServer_Login(peer.loginServer());
+        sock.setServer_Chat(peer.chatServer());
+        sock.setLogin_Username(QStringLiteral("natterly"));
+        int errors = 0;
+        connect(&sock, &WSock::Error, this, [&] {
+            if (++errors == 1) {
+                peer.acceptLogin = true;
+                sock.ychtConnect();
+            }
+        });
+        QSignalSpy connected(&sock, &WSock::Connected);
+        sock.ychtConnect();
+        QVERIFY(connected.wait(5000));
+        QCOMPARE(connected.constFirst().constFirst().toBool(), true);
+        QCOMPARE(errors, 1);
+        QVERIFY(sock.isConnected());
+    }
+
+    void quietSessionPings()
+    {
+        ScriptedPeer peer;
+        WSock sock;
+        sock.setKeepAliveInterval(100);
+        QVERIFY(logIn(sock, peer));
+        QSignalSpy seen(&peer, &ScriptedPeer::packetSeen);
+        QVERIFY(seen.wait(5000));
+        QCOMPARE(seen.constFirst().constFirst().value<quint8>(), Ycht::TypePing);
+        QCOMPARE(peer.packets.constLast().payload, QByteArray());
+        // None after the control closes.
+        sock.ychtClose();
+        QSignalSpy closed(&peer, &ScriptedPeer::chatClosed);
+        QVERIFY(closed.wait(5000));
+        const qsizetype count = peer.packets.size();
+        QVERIFY(!seen.wait(300));
+        QCOMPARE(peer.packets.size(), count);
+    }
+
     void passwordNeverLogged()
     {
         messagesSeen.clear();
