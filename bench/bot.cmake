@@ -10,3 +10,10 @@ add_executable(bench_pmroad ${CMAKE_CURRENT_LIST_DIR}/bot/bench_pmroad.cpp)
 target_link_libraries(bench_pmroad
     PRIVATE natterly_bot natterly_server natterly_chat natterly_training)
 set_target_properties(bench_pmroad PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# The headless bot left running against the local chat server at its flood limit, with simulated
+# chatters and clients flooding it with private messages; optionally the server restarts.
+add_executable(bench_soak ${CMAKE_CURRENT_LIST_DIR}/bot/bench_soak.cpp)
+target_link_libraries(bench_soak
+    PRIVATE natterly_bot natterly_server natterly_chat natterly_training)
+set_target_properties(bench_soak PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

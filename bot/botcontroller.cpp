@@ -3,9 +3,11 @@
 #include "bot/chatlog.h"
 #include "bot/chattermodel.h"
 #include "bot/conversationmodel.h"
+#include "bot/reconnector.h"
 #include "bot/replyengine.h"
 #include "bot/roomwork.h"
 #include "bot/rtfwriter.h"
+#include "bot/sendqueue.h"
 #include "chat/wsock.h"
 #include "core/product.h"
 #include "timer/timer.h"
@@ -134,6 +136,14 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
     connect(m_tmrRoomPost, &Timer::Elapsed, this, &BotController::tmrRoomPost_Elapsed);
     connect(m_tmrRoomChange, &Timer::Elapsed, this, &BotController::tmrRoomChange_Elapsed);
     connect(m_tmrSendPM, &QTimer::timeout, this, &BotController::tmrSendPM_Timer);
+
+    m_sendQueue = new SendQueue(m_ycht, [this] { return nowMs(); }, this);
+    // After the reactions above, so that its status line follows theirs.
+    m_reconnector = new Reconnector(
+        m_ycht, [this](const QString &text) { AddLog(text); },
+        m_environment.randomSeed ? *m_environment.randomSeed + 1
+                                 : QRandomGenerator::system()->generate(),
+        this);
 }
 
 BotController::~BotController() = default;
@@ -187,6 +197,7 @@ void BotController::LoadSettings()
     const QString general = QString::fromLatin1(SectionGeneral);
     const QString advMode = QString::fromLatin1(SectionAdvMode);
 
+    loadConnectionSettings();
     if (!SettingsExist()) {
         Q_EMIT settingsPageRequested(0);
         return;
@@ -268,6 +279,10 @@ void BotController::SaveSettings(const SettingsValues &values)
     WriteSetting(advMode, QStringLiteral("RoomList"), roomsText);
     WriteSetting(advMode, QStringLiteral("10Msg"), messagesText);
 
+    WriteSetting(general, QStringLiteral("Reconnect"), flag(values.reconnect));
+    if (!m_reconnectGiven)
+        m_reconnector->setEnabled(values.reconnect);
+
     setMinuteIntervals();
 }
 
@@ -289,6 +304,42 @@ SettingsValues BotController::builtInSettingsValues()
     values.rooms = DecodeList(builtIn(SectionAdvMode, "RoomList"));
     values.messages = DecodeList(builtIn(SectionAdvMode, "10Msg"));
     return values;
+}
+
+void BotController::setPacing(int rate, int burst, int pmLimit)
+{
+    m_pacingGiven = true;
+    m_sendQueue->setPacing(rate, burst);
+    m_sendQueue->setPMLimit(pmLimit);
+}
+
+void BotController::setReconnect(bool on)
+{
+    m_reconnectGiven = true;
+    m_reconnector->setEnabled(on);
+}
+
+// The send pace and reconnection, each from the store unless given from outside; a key that is
+// absent or does not read as a count leaves the default.
+void BotController::loadConnectionSettings()
+{
+    using namespace modSettings;
+    const QString general = QString::fromLatin1(SectionGeneral);
+    const auto count = [&](const char *key, int fallback) {
+        bool ok = false;
+        const int value = ReadSetting(general, QString::fromLatin1(key)).trimmed().toInt(&ok);
+        return ok && value >= 0 ? value : fallback;
+    };
+    if (!m_pacingGiven) {
+        m_sendQueue->setPacing(
+            count("SendRate", SendQueue::DefaultRate), count("SendBurst", SendQueue::DefaultBurst));
+        m_sendQueue->setPMLimit(count("PMLimit", SendQueue::DefaultPMLimit));
+    }
+    if (!m_reconnectGiven) {
+        bool reconnect = false;
+        toTruthValue(ReadSetting(general, QStringLiteral("Reconnect")), reconnect);
+        m_reconnector->setEnabled(reconnect);
+    }
 }
 
 void BotController::setMinuteIntervals()
@@ -366,6 +417,7 @@ void BotController::login(const QString &user, const QString &password)
 {
     m_ycht->setLogin_Username(user);
     m_ycht->setLogin_Password(password);
+    m_reconnector->loginStarted();
     m_ycht->ychtConnect();
 }
 
@@ -375,18 +427,18 @@ bool BotController::sendPrivateMessageToSelected(const QString &text)
         AddLog(QStringLiteral("No user selected: choose one in Chat Room Users first."));
         return false;
     }
-    m_ycht->ychtSendPrivateMessage(m_chatters->selectedName(), text);
+    m_sendQueue->sendPrivateMessage(m_chatters->selectedName(), text, SendQueue::Operator);
     return true;
 }
 
 void BotController::sendRoomMessage(const QString &text)
 {
-    m_ycht->ychtSendMessage(text);
+    m_sendQueue->sendMessage(text, SendQueue::Operator);
 }
 
 void BotController::changeRoom(const QString &room)
 {
-    m_ycht->ychtJoinRoom(room);
+    m_sendQueue->joinRoom(room, SendQueue::Operator);
 }
 
 QString BotController::discussionPath() const
@@ -420,7 +472,7 @@ void BotController::setRoomChange(const QString &text)
 void BotController::ycht_Connected(bool isConnected)
 {
     if (isConnected) {
-        m_ycht->ychtJoinRoom(m_currentRoom);
+        m_sendQueue->joinRoom(m_currentRoom, SendQueue::Automatic);
         AddLog(QStringLiteral("Connected. Joining Room ") + m_currentRoom);
         setTitle(ProductTitle + QStringLiteral(" ( Connected )"));
     } else {
@@ -445,9 +497,11 @@ void BotController::ycht_RoomJoined(const QString &strRoom, const QString &strRo
     m_chatLog->setPointSize(10);
 
     m_tmrRoomChange->setEnabled(true);
+    // Back in the room after logging in again, the bot keeps the running state it had.
+    const bool rejoined = m_hasJoinedRoom && m_reconnector->isRejoining();
     m_hasJoinedRoom = true;
     AddLog(QStringLiteral("Join Successfull"));
-    if (!m_botRunning)
+    if (!m_botRunning && !rejoined)
         StartStop();
     setTitle(ProductTitle + QStringLiteral(" ( Room : ") + m_currentRoom + QStringLiteral(" )"));
 }

@@ -15,8 +15,10 @@ class ChatLog;
 class ChatterModel;
 class ConversationModel;
 class QTimer;
+class Reconnector;
 class ReplyEngine;
 class RoomWork;
+class SendQueue;
 class Timer;
 class WSock;
 
@@ -72,6 +74,9 @@ public:
     ConversationModel *conversations() const { return m_conversations; }
     ReplyEngine &replyEngine() const { return *m_replyEngine; }
     RoomWork &roomWork() const { return *m_roomWork; }
+    // Everything the bot sends goes through the send queue.
+    SendQueue &sendQueue() const { return *m_sendQueue; }
+    Reconnector &reconnector() const { return *m_reconnector; }
 
     // State.
     qint16 BotMode() const { return m_botMode; }
@@ -105,12 +110,20 @@ public:
     void LoadSettings();
     // The settings copies and the three timers' intervals at once, without the store.
     void applySettings(const BotSettings &settings);
-    // The settings dialog's save: writes the nine keys to the store and applies them at once to
-    // the copies and the three timers' intervals. The mode, the running state, the room and
-    // whether each timer runs stay as they are; StartInAdv counts from the next start.
+    // The settings dialog's save: writes the keys to the store and applies them at once to the
+    // copies, the three timers' intervals and reconnection. The mode, the running state, the
+    // room and whether each timer runs stay as they are; StartInAdv counts from the next start.
     void SaveSettings(const SettingsValues &values);
     // What the settings dialog holds before anything is read into it.
     static SettingsValues builtInSettingsValues();
+
+    // The send pace (packets a second, a burst) and the private messages a minute answered per
+    // user; 0 turns each off. Given from outside (the command line), they win over the store,
+    // before or after the start-up.
+    void setPacing(int rate, int burst, int pmLimit);
+    // Logging in again when the connection drops; given from outside, it wins over the store
+    // and over the settings dialog's saves for the whole run.
+    void setReconnect(bool on);
 
     void SelectMode(int mode);
     void StartStop();
@@ -159,6 +172,7 @@ private:
     void setMinuteIntervals();
     void setSendPMInterval();
     void switchTimers(unsigned timers, bool on);
+    void loadConnectionSettings();
 
     BotEnvironment m_environment;
     QElapsedTimer m_started;
@@ -173,6 +187,10 @@ private:
     ConversationModel *m_conversations;
     std::unique_ptr<ReplyEngine> m_replyEngine;
     std::unique_ptr<RoomWork> m_roomWork;
+    SendQueue *m_sendQueue;
+    Reconnector *m_reconnector;
+    bool m_pacingGiven = false;
+    bool m_reconnectGiven = false;
 
     qint16 m_botMode = ConversationMode;
     bool m_botRunning = false;

@@ -4,7 +4,7 @@
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
 #include "bot/modMyFunctions.h"
-#include "chat/wsock.h"
+#include "bot/sendqueue.h"
 #include "training/modDatabase.h"
 
 #include <QLatin1String>
@@ -166,13 +166,14 @@ void ReplyEngine::ReceivedPrivateMessage(const QString &strUser, const QString &
 
     const BotSettings &settings = m_bot.settings();
     if (m_bot.BotRunning()
-        && (m_bot.BotMode() == BotController::ConversationMode || settings.AutoReply)) {
+        && (m_bot.BotMode() == BotController::ConversationMode || settings.AutoReply)
+        && m_bot.sendQueue().answerAllowed(strUser)) {
         QString reply = ChooseResponse(strUser, text);
         if (reply.isEmpty()) {
             reply = settings.DefaultResponse;
             modDatabase::AppendUnanswered(asOneLine(text));
         }
-        m_bot.YCht()->ychtSendPrivateMessage(strUser, reply);
+        m_bot.sendQueue().sendPrivateMessage(strUser, reply, SendQueue::Automatic);
 
         ChatLog &log = *m_bot.chatLog();
         log.write(QStringLiteral("PM From ") + strUser + QStringLiteral(" : "), ChatLog::Red);

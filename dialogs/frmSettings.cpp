@@ -215,12 +215,18 @@ void frmSettings::createGeneralPage()
     m_chkStartInAdv->setGeometry(14, 174, 326, 20);
     m_chkStartInAdv->setFont(arial());
 
+    m_chkReconnect = new QCheckBox(QStringLiteral("Reconnect when the connection drops."), page);
+    m_chkReconnect->setObjectName(QStringLiteral("chkReconnect"));
+    m_chkReconnect->setGeometry(14, 200, 326, 20);
+    m_chkReconnect->setFont(arial());
+
     // The controls start at the built-in values; the store's values replace them on loading.
     const SettingsValues builtIn = BotController::builtInSettingsValues();
     m_HSSpeed->setValue(builtIn.speed);
     m_txtDefault->setText(builtIn.defaultResponse);
     m_chkAutoReplyInAdv->setChecked(builtIn.autoReply);
     m_chkStartInAdv->setChecked(builtIn.startInAdv);
+    m_chkReconnect->setChecked(builtIn.reconnect);
 }
 
 void frmSettings::createTrainingPage()
@@ -360,6 +366,7 @@ SettingsValues frmSettings::values() const
     v.roomRepeatText = m_txtRoomRepeat->text();
     v.roomCycleText = m_txtPMDuration->text();
     v.autoReply = m_chkAutoReplyInAdv->isChecked();
+    v.reconnect = m_chkReconnect->isChecked();
     for (int row = 0; row < m_lstRooms->count(); ++row)
         v.rooms.append(m_lstRooms->item(row)->text());
     for (int row = 0; row < m_lstMsg->count(); ++row)
@@ -398,6 +405,7 @@ void frmSettings::readStore()
     };
     readCheckBox(ReadSetting(general, QStringLiteral("StartInAdv")), m_chkStartInAdv);
     m_txtDefault->setText(ReadSetting(general, QStringLiteral("DefaultResponse")));
+    readCheckBox(ReadSetting(general, QStringLiteral("Reconnect")), m_chkReconnect);
 
     m_txtDummyMessage->setText(ReadSetting(advMode, QStringLiteral("DummyMsg")));
     m_txtRoomRepeat->setText(ReadSetting(advMode, QStringLiteral("RoomRepeat")));

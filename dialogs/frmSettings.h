@@ -12,7 +12,7 @@ class QListWidget;
 class QRadioButton;
 class QSlider;
 
-// The settings dialog: the nine operator settings on three pages (General Settings, Training,
+// The settings dialog: the operator settings on three pages (General Settings, Training,
 // Room Post Mode Settings). Modeless; it deletes itself when it closes, and the next opening
 // reads the store again. It holds no data of its own: Save hands the controls' values to its
 // holder through saveRequested, which stores and applies them.
@@ -74,6 +74,7 @@ private:
     QLineEdit *m_txtDefault = nullptr;
     QCheckBox *m_chkAutoReplyInAdv = nullptr;
     QCheckBox *m_chkStartInAdv = nullptr;
+    QCheckBox *m_chkReconnect = nullptr;
 
     Command *m_cmdGoConversation = nullptr;
     Command *m_cmdUnAns = nullptr;

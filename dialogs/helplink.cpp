@@ -3,7 +3,6 @@
 #include "core/product.h"
 #include "dialogs/toolwindow.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
@@ -47,8 +46,7 @@ HelpLink::HelpLink(QDialog &dialog, const QPoint &topLeft)
 
 QString HelpLink::helpFilePath()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/')
-        + QString::fromLatin1(Product::HelpFileName);
+    return Product::helpFilePath();
 }
 
 bool HelpLink::eventFilter(QObject *watched, QEvent *event)

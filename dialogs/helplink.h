@@ -9,7 +9,7 @@ class QPoint;
 
 // The help corner of a dialog's bottom row: a "?" box (lblHelp) and beside it the link
 // "Need Help ?" (lblHelpTitle). The link turns blue under the mouse and black again over the
-// dialog's own background; a click on it opens the help page beside the program.
+// dialog's own background; a click on it opens the help page (Product::helpFilePath).
 class HelpLink : public QObject
 {
     Q_OBJECT

@@ -805,8 +805,7 @@ void frmMain::mnuToolsSaveDiscussion_Click()
 
 void frmMain::mnuHelpQuick_Click()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + text(Product::HelpFileName)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Product::helpFilePath()));
 }
 
 void frmMain::mnuHelpOnWeb_Click()

@@ -458,6 +458,8 @@ int main(int argc, char *argv[])
     timer.restart();
     bot.startUp();
     const double startUpMs = timer.nsecsElapsed() / 1e6;
+    // The capacity of the road itself: no send pace, no limit per user.
+    bot.setPacing(0, 0, 0);
     const double rssAfterLoad = Bench::residentMiB();
     if (modDatabase::EntryCount() != entries) {
         std::fprintf(stderr, "bench_pmroad: the bot loaded %d entries of %d from %s\n",

@@ -344,6 +344,8 @@ void tst_replyengine::responseNumberFromTheDraw()
         int n = int(draws.bounded(4));
         if (n == 0)
             n = 1;
+        // One every two seconds: within what one user gets answered in a minute.
+        m_rig->now += 2000;
         bot().replyEngine().ReceivedPrivateMessage("bob", "hello");
         QCOMPARE(bot().chatLog()->pieces().constLast().text, responses.at(n - 1) + "\r\n");
         seen.insert(responses.at(n - 1));

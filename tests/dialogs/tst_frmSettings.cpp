@@ -273,6 +273,8 @@ private Q_SLOTS:
             << "Automatically Reply Incoming Messages in Room Post Mode." << none;
         QTest::newRow("chkStartInAdv") << "chkStartInAdv"
                                        << "Start in Room Post Mode." << none;
+        QTest::newRow("chkReconnect") << "chkReconnect"
+                                      << "Reconnect when the connection drops." << none;
         QTest::newRow("cmdGoConversation") << "cmdGoConversation"
                                            << "Go >" << Command::LightRed;
         QTest::newRow("cmdUnAns") << "cmdUnAns"
@@ -384,11 +386,12 @@ private Q_SLOTS:
             { "General/DefaultResponse", " <b>sure</b> " }, { "AdvMode/DummyMsg", "Hey" },
             { "AdvMode/RoomRepeat", "ten" }, { "AdvMode/PMDuration", " 6 " },
             { "AdvMode/AutoReply", "1" }, { "AdvMode/RoomList", "India:1,Programming," },
-            { "AdvMode/10Msg", "Visit us,Hello," } });
+            { "AdvMode/10Msg", "Visit us,Hello," }, { "General/Reconnect", "1" } });
         Rig rig;
         QVERIFY(rig.open());
         QCOMPARE(rig.find<QSlider>("HSSpeed")->value(), 8);
         QVERIFY(!rig.find<QCheckBox>("chkStartInAdv")->isChecked());
+        QVERIFY(rig.find<QCheckBox>("chkReconnect")->isChecked());
         QVERIFY(rig.find<QCheckBox>("chkAutoReplyInAdv")->isChecked());
         QCOMPARE(rig.textBox("txtDefault")->text(), " <b>sure</b> ");
         QCOMPARE(rig.textBox("txtDummyMessage")->text(), "Hey");
@@ -620,6 +623,7 @@ private Q_SLOTS:
         rig.find<QSlider>("HSSpeed")->setValue(9);
         rig.find<QCheckBox>("chkStartInAdv")->setChecked(false);
         rig.find<QCheckBox>("chkAutoReplyInAdv")->setChecked(true);
+        rig.find<QCheckBox>("chkReconnect")->setChecked(true);
         QTest::keyClicks(rig.textBox("txtDefault"), " more");
         rig.textBox("txtDummyMessage")->setText("Hey");
         rig.textBox("txtRoomRepeat")->setText("ten");
@@ -636,6 +640,7 @@ private Q_SLOTS:
         QCOMPARE(v.speed, qint16(9));
         QCOMPARE(v.startInAdv, false);
         QCOMPARE(v.autoReply, true);
+        QCOMPARE(v.reconnect, true);
         QCOMPARE(v.defaultResponse, "ok more");
         QCOMPARE(v.dummyMessage, "Hey");
         QCOMPARE(v.roomRepeatText, "ten");

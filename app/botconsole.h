@@ -1,0 +1,35 @@
+#pragma once
+
+#include "bot/transcript.h"
+
+#include <QObject>
+#include <QString>
+#include <QTime>
+
+#include <cstdio>
+#include <functional>
+
+class BotController;
+
+// What a window would show, as lines on a stream: the title and each title change, each status
+// line and each chat log line once its line break has come, every one with the time of day and
+// flushed at once: "14:03:05 status: Join Successfull".
+class BotConsole : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QTime()>;
+
+    // Prints the present title, and the status line unless it is empty, then what follows.
+    BotConsole(BotController *bot, std::FILE *out, Clock clock = Clock());
+
+    static QString formatLine(const QTime &time, const QString &kind, const QString &text);
+
+private:
+    void print(const QString &kind, const QString &text);
+
+    std::FILE *m_out;
+    Clock m_clock;
+    ChatLines m_chatLines;
+};

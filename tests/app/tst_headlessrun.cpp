@@ -1,0 +1,394 @@
+#include "app/botconsole.h"
+#include "app/botrun.h"
+#include "app/natterlyoptions.h"
+#include "app/terminationsignals.h"
+#include "bot/botcontroller.h"
+#include "bot/chatlog.h"
+#include "bot/reconnector.h"
+#include "bot/sendqueue.h"
+#include "chat/wsock.h"
+#include "settings/modsettings.h"
+#include "training/modDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Patience = 30000;
+
+// A child program whose standard output and error are collected as they come.
+class Child
+{
+public:
+    Child()
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+            [this] { out += process.readAllStandardOutput(); });
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+            [this] { err += process.readAllStandardError(); });
+    }
+    ~Child()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    bool waitForOutput(const QByteArray &text, int ms = Patience)
+    {
+        return QTest::qWaitFor(
+                   [&] { return out.contains(text) || process.state() == QProcess::NotRunning; },
+                   ms)
+            && out.contains(text);
+    }
+    bool waitForError(const QByteArray &text, int ms = Patience)
+    {
+        return QTest::qWaitFor(
+                   [&] { return err.contains(text) || process.state() == QProcess::NotRunning; },
+                   ms)
+            && err.contains(text);
+    }
+    // Ended by itself with the exit code.
+    bool waitForExit(int code)
+    {
+        if (!process.waitForFinished(Patience))
+            return false;
+        out += process.readAllStandardOutput();
+        err += process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == code;
+    }
+
+    QProcess process;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The environment of a natterly child: no display and no window system, its own settings and
+// data folders.
+QProcessEnvironment botEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("YCHT_PASSWORD"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/share"));
+    return env;
+}
+
+// Every line on the console is "HH:mm:ss kind: text".
+bool consoleShaped(const QByteArray &out)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d (title|status|chat): .*$"));
+    const QList<QByteArray> lines = out.split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (!line.match(QString::fromUtf8(lines.at(i))).hasMatch())
+            return false;
+    }
+    return out.endsWith('\n');
+}
+
+} // namespace
+
+class tst_HeadlessRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void init()
+    {
+        m_store = m_dir.filePath(QStringLiteral("store-%1.ini").arg(++m_runs));
+        modSettings::useStoreFile(m_store);
+        modDatabase::setDataFolder(m_dir.path());
+    }
+    void cleanup() { modSettings::useStoreFile(QString()); }
+
+    void terminationSignals_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void terminationSignals()
+    {
+        QFETCH(int, signalNumber);
+        struct sigaction before = {};
+        sigaction(signalNumber, nullptr, &before);
+        {
+            TerminationSignals termination;
+            QVERIFY(termination.isActive());
+            // One at a time: a second one stays out of the way.
+            TerminationSignals second;
+            QVERIFY(!second.isActive());
+
+            QSignalSpy received(&termination, &TerminationSignals::received);
+            QCOMPARE(std::raise(signalNumber), 0);
+            QVERIFY(received.wait(Patience));
+            QCOMPARE(received.size(), 1);
+            QCOMPARE(received.constFirst().constFirst().toInt(), signalNumber);
+        }
+        struct sigaction after = {};
+        sigaction(signalNumber, nullptr, &after);
+        QVERIFY(after.sa_handler == before.sa_handler);
+    }
+
+    // Title, status lines and whole chat log lines, each with the time, as they come.
+    void consoleLines()
+    {
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            BotController bot;
+            new BotConsole(&bot, file, [] { return QTime(14, 3, 5); });
+            bot.AddLog(QStringLiteral("Connected. Joining Room India:1"));
+            ChatLog &log = *bot.chatLog();
+            log.write(QStringLiteral("\r\nIndia:1 : "), ChatLog::Red);
+            log.write(QStringLiteral("topic\r\n\r\n"));
+            log.write(QStringLiteral("PM From alice : "), ChatLog::Red);
+            log.write(QStringLiteral("hi\x1b[2J there\r\n"));
+            log.write(QStringLiteral("Bot Replied : "));
+        }
+        std::rewind(file);
+        QByteArray printed(4096, '\0');
+        printed.resize(qsizetype(std::fread(printed.data(), 1, size_t(printed.size()), file)));
+        std::fclose(file);
+        QCOMPARE(printed,
+            QByteArray("14:03:05 title: Natterly 2.00 ( Not Logged In )\n"
+                       "14:03:05 status: Connected. Joining Room India:1\n"
+                       "14:03:05 chat: India:1 : topic\n"
+                       "14:03:05 chat: PM From alice : hi [2J there\n"));
+    }
+
+    // What the command line gives goes to the bot after its start-up; what it leaves out stays
+    // as the settings have it.
+    void appliedOptions()
+    {
+        BotController bot;
+        bot.startUp();
+        const int rate = bot.sendQueue().rate();
+        const int burst = bot.sendQueue().burst();
+
+        NatterlyOptions options;
+        options.loginServer = QStringLiteral("127.0.0.1:1234");
+        options.chatServer = QStringLiteral("[::1]:4321");
+        options.room = QStringLiteral("Lounge");
+        options.mode = BotController::AutoIMMode;
+        options.reconnect = true;
+        options.pmLimit = 7;
+        applyOptions(options, &bot);
+        QCOMPARE(bot.YCht()->Server_Login(), options.loginServer);
+        QCOMPARE(bot.YCht()->Server_Chat(), options.chatServer);
+        QCOMPARE(bot.CurrentRoom(), options.room);
+        QCOMPARE(int(bot.BotMode()), int(BotController::AutoIMMode));
+        QVERIFY(bot.reconnector().isEnabled());
+        QCOMPARE(bot.sendQueue().pmLimit(), 7);
+        QCOMPARE(bot.sendQueue().rate(), rate);
+        QCOMPARE(bot.sendQueue().burst(), burst);
+
+        options.sendRate = 3;
+        options.sendBurst = 2;
+        applyOptions(options, &bot);
+        QCOMPARE(bot.sendQueue().rate(), 3);
+        QCOMPARE(bot.sendQueue().burst(), 2);
+    }
+
+    // A transcript that cannot be written shows once on the status line; the bot goes on.
+    void transcriptFailureOnStatusLine()
+    {
+        // The data folder's name is taken by a file: no transcript can be made there.
+        const QString blocked = m_dir.filePath(QStringLiteral("blocked"));
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        modDatabase::setDataFolder(blocked);
+
+        BotController bot;
+        const std::unique_ptr<Transcript> transcript = startTranscript(&bot);
+        QVERIFY(transcript);
+        QSignalSpy status(&bot, &BotController::statusLineChanged);
+        bot.chatLog()->write(QStringLiteral("one\r\n"));
+        QCOMPARE(status.size(), 1);
+        QVERIFY2(bot.statusLine().startsWith(QStringLiteral("Transcript: cannot write ")
+                     + QDir::toNativeSeparators(blocked)),
+            qPrintable(bot.statusLine()));
+        bot.chatLog()->write(QStringLiteral("two\r\n"));
+        QCOMPARE(status.size(), 1);
+    }
+
+    void transcriptOff()
+    {
+        modSettings::WriteSetting(
+            QStringLiteral("General"), QStringLiteral("Transcript"), QStringLiteral("0"));
+        BotController bot;
+        QVERIFY(!startTranscript(&bot));
+    }
+
+    // The program without a display: no window is made (there is nothing to make one on); it
+    // stores the built-in settings on a first start, reports on standard output and ends
+    // cleanly on either signal.
+    void idleRunEndsOnSignal_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("askedFor");
+        QTest::newRow("SIGINT, no display") << SIGINT << false;
+        QTest::newRow("SIGTERM, --headless with a display") << SIGTERM << true;
+    }
+    void idleRunEndsOnSignal()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, askedFor);
+        QTemporaryDir home;
+        QProcessEnvironment env = botEnvironment(home.path());
+        // A display that is named but is not there: a GUI application would fail on it.
+        if (askedFor)
+            env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99999"));
+        QStringList arguments { QStringLiteral("--data-dir"), home.filePath("data") };
+        if (askedFor)
+            arguments << QStringLiteral("--headless");
+
+        Child bot;
+        bot.process.setProcessEnvironment(env);
+        bot.process.start(QStringLiteral(NATTERLY_PATH), arguments);
+        QVERIFY(bot.waitForOutput(" status: Not Connected\n"));
+        QCOMPARE(::kill(bot.process.processId(), signalNumber), 0);
+        QVERIFY2(bot.waitForExit(0), bot.err.constData());
+        QVERIFY(consoleShaped(bot.out));
+        QVERIFY(bot.out.contains(" title: Natterly 2.00 ( Not Logged In )\n"));
+        QVERIFY2(bot.err.isEmpty(), bot.err.constData());
+
+        QSettings stored(
+            home.filePath(QStringLiteral("config/Ntly2/Ntly2.conf")), QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("General/Speed")).toString(), QStringLiteral("5"));
+        QCOMPARE(stored.value(QStringLiteral("General/DefaultResponse")).toString(),
+            QStringLiteral("ok"));
+        QCOMPARE(stored.value(QStringLiteral("AdvMode/DummyMsg")).toString(), QStringLiteral("Hi"));
+    }
+
+    // The whole run: the bot logs in to a local chat server, joins, answers a private message,
+    // prints what happens and keeps a transcript; SIGTERM logs it off, without reconnecting,
+    // and ends it with 0.
+    void runAgainstServer()
+    {
+        Child server;
+        server.process.start(QStringLiteral(YCHTD_PATH),
+            { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--chat-port"),
+                QStringLiteral("0") });
+        QVERIFY(server.waitForOutput("\nchat "));
+        QVERIFY(QTest::qWaitFor([&] { return server.out.count('\n') >= 2; }, Patience));
+        const QList<QByteArray> listeners = server.out.trimmed().split('\n');
+        const QString login = QString::fromLatin1(listeners.at(0).split(' ').at(1));
+        const QString chat = QString::fromLatin1(listeners.at(1).split(' ').at(1));
+        QVERIFY(listeners.at(0).startsWith("login ") && listeners.at(1).startsWith("chat "));
+
+        WSock alice;
+        alice.setServer_Login(login);
+        alice.setServer_Chat(chat);
+        alice.setLogin_Username(QStringLiteral("alice"));
+        alice.setLogin_Password(QStringLiteral("pw"));
+        QSignalSpy connected(&alice, &WSock::Connected);
+        QSignalSpy joined(&alice, &WSock::RoomJoined);
+        QSignalSpy entered(&alice, &WSock::UserEntered);
+        QSignalSpy left(&alice, &WSock::UserLeft);
+        QSignalSpy pms(&alice, &WSock::ReceivedPrivateMessage);
+        alice.ychtConnect();
+        QVERIFY(connected.wait(Patience));
+        alice.ychtJoinRoom(QStringLiteral("Lounge"));
+        QVERIFY(joined.wait(Patience));
+
+        // The password comes through a pipe, as from "--password-file <(command)": it can be
+        // read once.
+        QTemporaryDir home;
+        const QString passwordFile = home.filePath(QStringLiteral("password"));
+        QCOMPARE(::mkfifo(QFile::encodeName(passwordFile).constData(), 0600), 0);
+        const QString data = home.filePath(QStringLiteral("data"));
+
+        Child bot;
+        bot.process.setProcessEnvironment(botEnvironment(home.path()));
+        bot.process.start(QStringLiteral(NATTERLY_PATH),
+            { QStringLiteral("--headless"), QStringLiteral("--user"), QStringLiteral("natterlybot"),
+                QStringLiteral("--password-file"), passwordFile, QStringLiteral("--login-server"),
+                login, QStringLiteral("--chat-server"), chat, QStringLiteral("--data-dir"), data,
+                QStringLiteral("--room"), QStringLiteral("Lounge"), QStringLiteral("--mode"),
+                QStringLiteral("conversation"), QStringLiteral("--reconnect"),
+                QStringLiteral("--pm-limit"), QStringLiteral("10") });
+        int pipe = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                // Opens once the bot opens its end to read.
+                pipe = ::open(
+                    QFile::encodeName(passwordFile).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return pipe >= 0 || bot.process.state() == QProcess::NotRunning;
+            },
+            Patience));
+        QVERIFY2(pipe >= 0, bot.err.constData());
+        const QByteArray password = "Sesame-1234\n";
+        QCOMPARE(
+            ::write(pipe, password.constData(), size_t(password.size())), ssize_t(password.size()));
+        ::close(pipe);
+
+        QVERIFY2(bot.waitForOutput(" status: Join Successfull\n"), bot.out.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
+
+        alice.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("hello bot"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pms.isEmpty(), Patience);
+        QCOMPARE(pms.constFirst(),
+            (QVariantList { QStringLiteral("natterlybot"), QStringLiteral("ok") }));
+        QVERIFY(bot.waitForOutput(" chat: Bot Replied : ok\n"));
+        QVERIFY(bot.out.contains(" status: Received PM from alice\n"));
+        QVERIFY(bot.out.contains(" chat: PM From alice : hello bot\n"));
+        QVERIFY(bot.out.contains(" title: Natterly 2.00 ( Room : Lounge )\n"));
+
+        bot.process.terminate();
+        QVERIFY2(bot.waitForExit(0), bot.err.constData());
+        // A logoff on purpose: no reconnection is started.
+        QVERIFY(bot.out.endsWith(" title: Natterly 2.00 ( Disconnected )\n"));
+        QVERIFY(consoleShaped(bot.out));
+        QVERIFY(!bot.out.contains("Sesame") && !bot.err.contains("Sesame"));
+
+        // The server saw the bot go, and the room was told.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            left.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
+        QVERIFY(server.waitForError("disconnection of natterlybot"));
+
+        // The transcript holds the conversation with date and time.
+        const QStringList transcripts
+            = QDir(data).entryList({ QStringLiteral("transcript-*.txt") }, QDir::Files);
+        QCOMPARE(transcripts.size(), 1);
+        QFile transcript(QDir(data).filePath(transcripts.constFirst()));
+        QVERIFY(transcript.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(transcript.readAll());
+        static const QRegularExpression stamped(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Lounge : .*\\n"
+                           "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d PM From alice : hello bot\\n"
+                           "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Bot Replied : ok\\n$"));
+        QVERIFY2(stamped.match(text).hasMatch(), qPrintable(text));
+        QVERIFY(transcripts.constFirst().startsWith(QStringLiteral("transcript-") + text.left(10)));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_store;
+    int m_runs = 0;
+};
+
+QTEST_GUILESS_MAIN(tst_HeadlessRun)
+#include "tst_headlessrun.moc"

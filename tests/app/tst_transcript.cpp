@@ -1,0 +1,302 @@
+#include "bot/chatlog.h"
+#include "bot/transcript.h"
+#include "settings/modsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+enum Cause { DiskFull, SizeLimit, Folder };
+
+QDateTime at(int year, int month, int day, int hour, int minute, int second)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class tst_Transcript : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir.reset(new QTemporaryDir);
+        QVERIFY(m_dir->isValid());
+        m_now = at(2026, 12, 17, 14, 3, 5);
+    }
+
+    void chatLines_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("pending");
+        QTest::newRow("one piece") << QStringList { "a\r\n" } << QStringList { "a" } << "";
+        QTest::newRow("line in pieces") << QStringList { "PM From x : ", "hi", "\r\n" }
+                                        << QStringList { "PM From x : hi" } << "";
+        QTest::newRow("several lines in a piece") << QStringList { "\r\nroom : topic\r\n\r\n" }
+                                                  << QStringList { "", "room : topic", "" } << "";
+        QTest::newRow("break split over pieces")
+            << QStringList { "a\r", "\nb" } << QStringList { "a" } << "b";
+        QTest::newRow("lone breaks stay in the line")
+            << QStringList { "a\nb\rc\r\n" } << QStringList { "a\nb\rc" } << "";
+    }
+    void chatLines()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, pending);
+        ChatLines cutter;
+        QStringList got;
+        for (const QString &piece : pieces)
+            got += cutter.add(piece);
+        QCOMPARE(got, lines);
+        QCOMPARE(cutter.takePending(), pending);
+        QCOMPARE(cutter.takePending(), QString());
+    }
+
+    void plainLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("text") << "hello there"
+                              << "hello there";
+        QTest::newRow("line breaks") << "a\nb\rc"
+                                     << "a b c";
+        QTest::newRow("terminal escape") << "a\x1b[2Jb"
+                                         << "a [2Jb";
+        QTest::newRow("tab and bell") << "a\tb\x07"
+                                      << "a b ";
+        QTest::newRow("C1 control")
+            << QLatin1String("a") + QChar(0x9B) + QLatin1String("31mb") << "a 31mb";
+        QTest::newRow("line separator")
+            << QLatin1String("a") + QChar(QChar::LineSeparator) + QLatin1String("b") << "a b";
+        QTest::newRow("other scripts stay")
+            << QString::fromUtf8("नमस्ते ☕") << QString::fromUtf8("नमस्ते ☕");
+    }
+    void plainLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, plain);
+        QCOMPARE(plainLine(line), plain);
+    }
+
+    // The chat log's lines, each with the date and time it was written, in UTF-8; blank lines
+    // left out; a line is written once its line break has come.
+    void linesWithDateAndTime()
+    {
+        ChatLog log;
+        Transcript transcript(m_dir->path(), clock());
+        transcript.follow(&log);
+
+        log.write(QStringLiteral("\r\nIndia:1 : "), ChatLog::Red);
+        log.write(QStringLiteral("Welcome\r\n\r\n"));
+        log.write(QStringLiteral("PM From alice : "), ChatLog::Red);
+        log.write(QString::fromUtf8("café ☕\r\n"), ChatLog::Black);
+        m_now = m_now.addSecs(1);
+        log.write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
+        QCOMPARE(contents(transcript.filePath()),
+            QByteArray("2026-12-17 14:03:05 India:1 : Welcome\n"
+                       "2026-12-17 14:03:05 PM From alice : caf\xc3\xa9 \xe2\x98\x95\n"));
+        log.write(QStringLiteral("ok\r\n"), ChatLog::Black);
+
+        QCOMPARE(
+            transcript.filePath(), m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt")));
+        QCOMPARE(contents(transcript.filePath()),
+            QByteArray("2026-12-17 14:03:05 India:1 : Welcome\n"
+                       "2026-12-17 14:03:05 PM From alice : caf\xc3\xa9 \xe2\x98\x95\n"
+                       "2026-12-17 14:03:06 Bot Replied : ok\n"));
+        QVERIFY(!transcript.isFailing());
+    }
+
+    // What the window's log drops to keep within its bounds stays in the transcript.
+    void keepsWhatTheLogDrops()
+    {
+        ChatLog log;
+        log.setLineLimit(2);
+        Transcript transcript(m_dir->path(), clock());
+        transcript.follow(&log);
+        for (int i = 0; i < 5; ++i)
+            log.write(QStringLiteral("line %1\r\n").arg(i));
+        QVERIFY(log.lineCount() <= 2);
+        QCOMPARE(contents(transcript.filePath()).count('\n'), 5);
+        QVERIFY(contents(transcript.filePath()).startsWith("2026-12-17 14:03:05 line 0\n"));
+    }
+
+    // An existing file of the day is appended to, never emptied.
+    void appends()
+    {
+        QFile existing(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("2026-12-17 09:00:00 earlier\n");
+        existing.close();
+
+        Transcript transcript(m_dir->path(), clock());
+        transcript.addText(QStringLiteral("later\r\n"));
+        QCOMPARE(contents(existing.fileName()),
+            QByteArray("2026-12-17 09:00:00 earlier\n2026-12-17 14:03:05 later\n"));
+    }
+
+    // The new day's lines go to the new day's file.
+    void dayChange()
+    {
+        m_now = at(2026, 12, 17, 23, 59, 59);
+        Transcript transcript(m_dir->path(), clock());
+        transcript.addText(QStringLiteral("before midnight\r\n"));
+        m_now = at(2026, 12, 18, 0, 0, 1);
+        transcript.addText(QStringLiteral("after midnight\r\n"));
+        QCOMPARE(
+            transcript.filePath(), m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt")));
+
+        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
+            QByteArray("2026-12-17 23:59:59 before midnight\n"));
+        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt"))),
+            QByteArray("2026-12-18 00:00:01 after midnight\n"));
+    }
+
+    // At the end a line still waiting for its line break is written, and the file is closed.
+    void closeWritesTheUnfinishedLine()
+    {
+        {
+            Transcript transcript(m_dir->path(), clock());
+            transcript.addText(QStringLiteral("whole\r\nhalf a li"));
+            transcript.addText(QStringLiteral("ne"));
+        }
+        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
+            QByteArray("2026-12-17 14:03:05 whole\n2026-12-17 14:03:05 half a line\n"));
+    }
+
+    // A line that cannot be written (the disk is full, the file may grow no more, the file's
+    // name is taken by a folder) is reported once, however many lines follow it; nothing else
+    // breaks, and writing goes on when it can. A failure after that is reported again.
+    void writeFailure_data()
+    {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("reason");
+        // Every write fails with ENOSPC, as on a full disk.
+        if (QFileInfo(QStringLiteral("/dev/full")).exists())
+            QTest::newRow("disk full") << int(DiskFull) << "No space left on device";
+        QTest::newRow("file size limit") << int(SizeLimit) << "File too large";
+        QTest::newRow("name taken by a folder") << int(Folder) << "";
+    }
+    void writeFailure()
+    {
+        QFETCH(int, cause);
+        QFETCH(QString, reason);
+        const QString path = m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"));
+        const QByteArray earlier = "2026-12-17 09:00:00 earlier\n";
+        struct rlimit limit = {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const struct rlimit unlimited = limit;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        switch (cause) {
+        case DiskFull:
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+            break;
+        case SizeLimit: {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(earlier), earlier.size());
+            file.close();
+            // The file is as large as this process may make any file.
+            limit.rlim_cur = rlim_t(earlier.size());
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            break;
+        }
+        case Folder:
+            QVERIFY(QDir().mkpath(path));
+            break;
+        }
+
+        Transcript transcript(m_dir->path(), clock());
+        QSignalSpy failed(&transcript, &Transcript::writeFailed);
+        transcript.addText(QStringLiteral("one\r\n"));
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.constFirst().constFirst().toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Transcript: cannot write ")
+                     + QDir::toNativeSeparators(path) + QStringLiteral(": ")),
+            qPrintable(message));
+        QVERIFY2(message.endsWith(reason), qPrintable(message));
+        QVERIFY(transcript.isFailing());
+
+        transcript.addText(QStringLiteral("two\r\nthree\r\n"));
+        QCOMPARE(failed.size(), 1);
+
+        // Room again.
+        switch (cause) {
+        case DiskFull:
+            QVERIFY(QFile::remove(path));
+            break;
+        case SizeLimit:
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+            break;
+        case Folder:
+            QVERIFY(QDir(path).removeRecursively());
+            break;
+        }
+        transcript.addText(QStringLiteral("four\r\n"));
+        QVERIFY(!transcript.isFailing());
+        QCOMPARE(contents(path),
+            (cause == SizeLimit ? earlier : QByteArray()) + "2026-12-17 14:03:05 four\n");
+        QCOMPARE(failed.size(), 1);
+
+        // The next failure is reported anew.
+        transcript.close();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        transcript.addText(QStringLiteral("five\r\n"));
+        QCOMPARE(failed.size(), 2);
+    }
+
+    void enabledInSettings_data()
+    {
+        QTest::addColumn<QString>("stored"); // null: no key
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("absent") << QString() << true;
+        QTest::newRow("off") << "0" << false;
+        QTest::newRow("on") << "1" << true;
+        QTest::newRow("False") << "False" << false;
+        QTest::newRow("not a truth value") << "perhaps" << true;
+    }
+    void enabledInSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, enabled);
+        modSettings::useStoreFile(m_dir->filePath(QStringLiteral("settings.ini")));
+        if (!stored.isNull())
+            modSettings::WriteSetting(QStringLiteral("General"), Transcript::SettingKey, stored);
+        QCOMPARE(Transcript::enabledInSettings(), enabled);
+        modSettings::useStoreFile(QString());
+    }
+
+private:
+    Transcript::Clock clock()
+    {
+        return [this] { return m_now; };
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QDateTime m_now;
+};
+
+QTEST_GUILESS_MAIN(tst_Transcript)
+#include "tst_transcript.moc"

@@ -1,0 +1,484 @@
+#include "botrig.h"
+
+#include "bot/chatlog.h"
+#include "bot/replyengine.h"
+#include "bot/sendqueue.h"
+
+#include <QElapsedTimer>
+
+#include <vector>
+
+namespace {
+
+using Settings = QMap<QString, QString>;
+
+// A logged-in connection whose sends go through a queue on a hand-moved clock, and a listener
+// that receives them.
+struct QueueRig
+{
+    std::unique_ptr<YchtServer> server = startServer();
+    std::unique_ptr<WSock> sender = server ? loggedIn(*server, QStringLiteral("natbot")) : nullptr;
+    std::unique_ptr<WSock> amy = server ? loggedIn(*server, QStringLiteral("amy")) : nullptr;
+    qint64 now = 0;
+    std::unique_ptr<SendQueue> queue
+        = sender ? std::make_unique<SendQueue>(sender.get(), [this] { return now; }) : nullptr;
+
+    bool isValid() const { return queue && amy; }
+
+    // The texts amy has received by the time the last one sent before this has arrived.
+    QStringList heard(QSignalSpy &spy)
+    {
+        if (!roundTrip(amy.get(), QStringLiteral("amy")))
+            return { QStringLiteral("no round trip") };
+        QStringList out;
+        for (const QList<QVariant> &args : spy) {
+            if (args.at(0).toString() == QLatin1String("natbot"))
+                out.append(args.at(1).toString());
+        }
+        return out;
+    }
+};
+
+QStringList numbered(const QString &prefix, int from, int through)
+{
+    QStringList out;
+    for (int i = from; i <= through; ++i)
+        out.append(prefix + QString::number(i));
+    return out;
+}
+
+} // namespace
+
+class tst_SendQueue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Steps as "time:takes": at that time, how many tokens can be taken one after the other.
+    void bucket_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("burst");
+        QTest::addColumn<QString>("steps");
+        // clang-format off
+        QTest::newRow("5 a second, burst of 10")
+            << 5 << 10 << "0:10 199:0 200:1 399:0 1400:6 2000:3";
+        QTest::newRow("refill stops at the burst") << 5 << 10 << "0:10 60000:10 60200:1";
+        QTest::newRow("parts of a token carry over") << 5 << 10 << "0:10 300:1 1000:4";
+        QTest::newRow("burst 0 sends one at a time") << 5 << 0 << "0:1 100:0 200:1 5000:1";
+        QTest::newRow("20 a second") << 20 << 1 << "0:1 49:0 50:1 150:1";
+        QTest::newRow("0 is off") << 0 << 10 << "0:1000 1:1000";
+        QTest::newRow("off, whatever the burst") << 0 << 0 << "0:1000";
+        // clang-format on
+    }
+    void bucket()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, burst);
+        QFETCH(QString, steps);
+        SendBucket bucket;
+        bucket.configure(rate, burst, 0);
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            const qint64 at = step.section(QLatin1Char(':'), 0, 0).toLongLong();
+            const int expected = step.section(QLatin1Char(':'), 1, 1).toInt();
+            int taken = 0;
+            while (taken < 1000 && bucket.take(at))
+                ++taken;
+            QVERIFY2(taken == expected,
+                qPrintable(QStringLiteral("at %1 ms: %2 taken").arg(at).arg(taken)));
+        }
+    }
+
+    void bucketTellsTheWait()
+    {
+        SendBucket bucket;
+        bucket.configure(5, 2, 1000);
+        QCOMPARE(bucket.msUntilToken(1000), 0);
+        QVERIFY(bucket.take(1000) && bucket.take(1000));
+        QCOMPARE(bucket.msUntilToken(1000), 200);
+        QCOMPARE(bucket.msUntilToken(1150), 50);
+        QCOMPARE(bucket.msUntilToken(1200), 0);
+        bucket.configure(3, 1, 0);
+        QVERIFY(bucket.take(0));
+        QCOMPARE(bucket.msUntilToken(0), 334); // rounded up: a token is whole only then
+        QVERIFY(!bucket.take(333));
+        QVERIFY(bucket.take(334));
+    }
+
+    // Steps as "time:user": the users whose message is answered, in order, then "|" and those
+    // that are not.
+    void senderLimit_data()
+    {
+        QTest::addColumn<int>("perMinute");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("admitted");
+        // clang-format off
+        QTest::newRow("three a minute") << 3 << "0:bob 0:bob 0:bob 0:bob 19999:bob 20000:bob"
+                                        << "bob bob bob - - bob";
+        QTest::newRow("users apart") << 2 << "0:bob 0:bob 0:bob 0:amy 0:amy 0:amy"
+                                     << "bob bob - amy amy -";
+        QTest::newRow("any letter case is one user")
+            << 2 << "0:bob 0:BOB 0:Bob" << "bob BOB -";
+        QTest::newRow("a minute's quiet gives the whole allowance back")
+            << 2 << "0:bob 0:bob 60000:bob 60000:bob 60000:bob" << "bob bob bob bob -";
+        QTest::newRow("refused ones do not count")
+            << 1 << "0:bob 1000:bob 2000:bob 60000:bob" << "bob - - bob";
+        QTest::newRow("0 answers all") << 0 << "0:bob 0:bob 0:bob 0:bob" << "bob bob bob bob";
+        // clang-format on
+    }
+    void senderLimit()
+    {
+        QFETCH(int, perMinute);
+        QFETCH(QString, steps);
+        SenderLimit limit;
+        limit.setPerMinute(perMinute);
+        QStringList got;
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            const qint64 at = step.section(QLatin1Char(':'), 0, 0).toLongLong();
+            const QString user = step.section(QLatin1Char(':'), 1, 1);
+            got.append(limit.admit(user, at) ? user : QStringLiteral("-"));
+        }
+        QTEST(got.join(QLatin1Char(' ')), "admitted");
+    }
+
+    // The users the limit holds stay few: those quiet for a minute are forgotten.
+    void senderLimitForgetsQuietUsers()
+    {
+        SenderLimit limit;
+        limit.setPerMinute(30);
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(limit.admit(QStringLiteral("user%1").arg(i), i));
+        QCOMPARE(limit.userCount(), 5000);
+        QVERIFY(limit.admit(QStringLiteral("late"), 5000 + 60000));
+        QCOMPARE(limit.userCount(), 1);
+    }
+
+    // While the bucket has tokens and nothing waits, a send goes out at once; the rest wait
+    // for tokens, in order.
+    void sendsAtOnceThenAtThePace()
+    {
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        QSignalSpy spy(rig.amy.get(), &WSock::ReceivedPrivateMessage);
+        for (const QString &text : numbered(QStringLiteral("m"), 1, 12))
+            rig.queue->sendPrivateMessage(QStringLiteral("amy"), text, SendQueue::Automatic);
+        QCOMPARE(rig.queue->sentCount(), 10u);
+        QCOMPARE(rig.queue->length(), 2);
+        QCOMPARE(rig.heard(spy), numbered(QStringLiteral("m"), 1, 10));
+
+        // The clock has not moved: the timer finds no token.
+        rig.queue->drain();
+        QCOMPARE(rig.queue->length(), 2);
+        rig.now = 200;
+        rig.queue->drain();
+        QCOMPARE(rig.queue->length(), 1);
+        // A newcomer waits behind what waits already, even with a token there.
+        rig.now = 1000;
+        rig.queue->sendMessage(QStringLiteral("room"), SendQueue::Operator);
+        QCOMPARE(rig.queue->length(), 2);
+        rig.queue->drain();
+        QCOMPARE(rig.queue->length(), 0);
+        QCOMPARE(rig.queue->sentCount(), 13u);
+        QCOMPARE(rig.heard(spy), numbered(QStringLiteral("m"), 1, 12));
+        QCOMPARE(rig.queue->droppedCount(), 0u);
+        QCOMPARE(rig.queue->peakLength(), 2);
+    }
+
+    // On a real clock, the queue's timer sends what waits.
+    void theTimerDrains()
+    {
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        QElapsedTimer clock;
+        clock.start();
+        SendQueue queue(rig.sender.get(), [&] { return clock.elapsed(); });
+        queue.setPacing(50, 1);
+        QSignalSpy spy(rig.amy.get(), &WSock::ReceivedPrivateMessage);
+        for (const QString &text : numbered(QStringLiteral("t"), 1, 5))
+            queue.sendPrivateMessage(QStringLiteral("amy"), text, SendQueue::Automatic);
+        QVERIFY(queue.length() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 5, 10000);
+        QCOMPARE(queue.length(), 0);
+        QCOMPARE(messagesOf(spy).join(QLatin1Char(',')),
+            "natbot: t1,natbot: t2,natbot: t3,natbot: t4,natbot: t5");
+    }
+
+    void rateZeroSendsEverythingAtOnce()
+    {
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        QSignalSpy spy(rig.amy.get(), &WSock::ReceivedPrivateMessage);
+        rig.queue->setPacing(5, 2);
+        for (const QString &text : numbered(QStringLiteral("a"), 1, 5))
+            rig.queue->sendPrivateMessage(QStringLiteral("amy"), text, SendQueue::Automatic);
+        QCOMPARE(rig.queue->length(), 3);
+        // Turning the pace off sends what waits at once.
+        rig.queue->setPacing(0, 0);
+        QCOMPARE(rig.queue->length(), 0);
+        for (const QString &text : numbered(QStringLiteral("b"), 1, 300))
+            rig.queue->sendPrivateMessage(QStringLiteral("amy"), text, SendQueue::Automatic);
+        QCOMPARE(rig.queue->length(), 0);
+        QCOMPARE(rig.queue->sentCount(), 305u);
+        QCOMPARE(rig.heard(spy), numbered(QStringLiteral("a"), 1, 5) + numbered("b", 1, 300));
+    }
+
+    // Sends as "kind:text", A automatic, O the operator's, J an automatic join; the rate is one
+    // a second and nothing is left of the burst, so everything waits.
+    void boundDropsTheOldestAutomaticSends_data()
+    {
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<QString>("sends");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<int>("dropped");
+        // clang-format off
+        QTest::newRow("within the bound") << 3 << "A:a1 A:a2 A:a3" << "a1 a2 a3" << 0;
+        QTest::newRow("the oldest automatic goes")
+            << 3 << "A:a1 A:a2 A:a3 A:a4 A:a5" << "a3 a4 a5" << 2;
+        QTest::newRow("the operator's stay")
+            << 3 << "O:o1 A:a1 O:o2 A:a2 A:a3" << "o1 o2 a3" << 2;
+        QTest::newRow("the operator's go past the bound")
+            << 2 << "O:o1 O:o2 O:o3 A:a1 O:o4" << "o1 o2 o3 o4" << 1;
+        QTest::newRow("a join stays") << 2 << "J:Lounge A:a1 A:a2 A:a3" << "Lounge a3" << 2;
+        // clang-format on
+    }
+    void boundDropsTheOldestAutomaticSends()
+    {
+        QFETCH(int, bound);
+        QFETCH(QString, sends);
+        QFETCH(QString, sent);
+        QFETCH(int, dropped);
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        rig.queue->setPacing(1, 1);
+        rig.queue->setBound(bound);
+        // Takes the one token: from here on everything waits.
+        {
+            QSignalSpy first(rig.amy.get(), &WSock::ReceivedPrivateMessage);
+            rig.queue->sendPrivateMessage(
+                QStringLiteral("amy"), QStringLiteral("first"), SendQueue::Automatic);
+            QVERIFY(first.wait(10000));
+        }
+
+        for (const QString &send : sends.split(QLatin1Char(' '))) {
+            const QString kind = send.section(QLatin1Char(':'), 0, 0);
+            const QString text = send.section(QLatin1Char(':'), 1, 1);
+            if (kind == QLatin1String("J"))
+                rig.queue->joinRoom(text, SendQueue::Automatic);
+            else
+                rig.queue->sendPrivateMessage(QStringLiteral("amy"), text,
+                    kind == QLatin1String("O") ? SendQueue::Operator : SendQueue::Automatic);
+        }
+        QCOMPARE(int(rig.queue->droppedCount()), dropped);
+
+        // What comes out, in order: amy's messages and the sender's joins.
+        QStringList texts;
+        connect(rig.amy.get(), &WSock::ReceivedPrivateMessage, this,
+            [&](const QString &, const QString &strMsg) { texts.append(strMsg); });
+        connect(rig.sender.get(), &WSock::RoomJoined, this,
+            [&](const QString &strRoom) { texts.append(strRoom); });
+        const int waiting = rig.queue->length();
+        for (int i = 0; i < waiting; ++i) {
+            rig.now += 1000;
+            rig.queue->drain();
+            QTRY_COMPARE_WITH_TIMEOUT(texts.size(), i + 1, 10000);
+        }
+        QCOMPARE(texts.join(QLatin1Char(' ')), sent);
+        QCOMPARE(rig.queue->length(), 0);
+        QVERIFY(rig.queue->peakLength() <= std::max(bound, 4));
+    }
+
+    // What waits when the connection drops is discarded; without a connection a send goes to
+    // WSock at once, which refuses it with Error.
+    void withoutAConnection()
+    {
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        rig.queue->setPacing(1, 1);
+        rig.queue->sendMessage(QStringLiteral("one"), SendQueue::Operator);
+        rig.queue->sendMessage(QStringLiteral("two"), SendQueue::Operator);
+        rig.queue->sendMessage(QStringLiteral("three"), SendQueue::Automatic);
+        QCOMPARE(rig.queue->length(), 2);
+        rig.sender->ychtClose();
+        QCOMPARE(rig.queue->length(), 0);
+        QCOMPARE(rig.queue->discardedCount(), 2u);
+
+        QSignalSpy errors(rig.sender.get(), &WSock::Error);
+        rig.now += 60000;
+        for (int i = 0; i < 15; ++i)
+            rig.queue->sendPrivateMessage(
+                QStringLiteral("amy"), QStringLiteral("x"), SendQueue::Automatic);
+        QCOMPARE(errors.size(), 15);
+        QCOMPARE(errors.constLast().constFirst().toString(), WSock::NotConnectedText);
+        QCOMPARE(rig.queue->length(), 0);
+        QCOMPARE(rig.queue->sentCount(), 1u);
+    }
+
+    // The pace and the limit from the store, each key read alone; absent or unreadable keeps
+    // the default. Given from outside, they win.
+    void pacingSettings_data()
+    {
+        QTest::addColumn<Settings>("stored");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("expected"); // "rate burst limit"
+        // clang-format off
+        QTest::newRow("nothing stored") << Settings() << false << "5 10 30";
+        QTest::newRow("built-in settings only") << Settings { { "General/Speed", "5" } } << false
+                                                << "5 10 30";
+        QTest::newRow("all three")
+            << Settings { { "General/SendRate", "8" }, { "General/SendBurst", "3" },
+                   { "General/PMLimit", "12" } }
+            << false << "8 3 12";
+        QTest::newRow("0 turns each off")
+            << Settings { { "General/SendRate", "0" }, { "General/SendBurst", "0" },
+                   { "General/PMLimit", "0" } }
+            << false << "0 0 0";
+        QTest::newRow("unreadable keys keep the defaults")
+            << Settings { { "General/SendRate", "fast" }, { "General/SendBurst", "-4" },
+                   { "General/PMLimit", "" } }
+            << false << "5 10 30";
+        QTest::newRow("given from outside")
+            << Settings { { "General/SendRate", "8" }, { "General/PMLimit", "12" } } << true
+            << "0 0 0";
+        // clang-format on
+    }
+    void pacingSettings()
+    {
+        QFETCH(Settings, stored);
+        QFETCH(bool, given);
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        StoreAndData::store(stored);
+        BotRig rig;
+        if (given)
+            rig.bot.setPacing(0, 0, 0);
+        rig.bot.startUp();
+        const SendQueue &queue = rig.bot.sendQueue();
+        QTEST(QStringLiteral("%1 %2 %3").arg(queue.rate()).arg(queue.burst()).arg(queue.pmLimit()),
+            "expected");
+    }
+
+    // Past the limit a user's message still shows its status line but gets no answer, no
+    // chat log lines and no unanswered entry; others are answered still.
+    void replyEngineKeepsTheLimitPerUser()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        BotRig rig;
+        rig.holdSendPM();
+        BotController &bot = rig.bot;
+        bot.setPacing(0, 0, 3);
+        bot.SelectMode(BotController::ConversationMode);
+        bot.StartStop();
+        ReplyEngine &engine = bot.replyEngine();
+        for (int i = 0; i < 3; ++i)
+            engine.ReceivedPrivateMessage(QStringLiteral("bob"), QStringLiteral("hi"));
+        const qsizetype pieces = bot.chatLog()->pieces().size();
+        QCOMPARE(modDatabase::ReadUnanswered().size(), 3);
+
+        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        engine.ReceivedPrivateMessage(QStringLiteral("Bob"), QStringLiteral("hi"));
+        QCOMPARE(strings(lines), QStringList { "Received PM from Bob" });
+        QCOMPARE(bot.chatLog()->pieces().size(), pieces);
+        QCOMPARE(modDatabase::ReadUnanswered().size(), 3);
+        QCOMPARE(bot.sendQueue().unansweredCount(), 1u);
+
+        engine.ReceivedPrivateMessage(QStringLiteral("amy"), QStringLiteral("hi"));
+        QCOMPARE(bot.chatLog()->pieces().size(), pieces + 4);
+        rig.now += 20000;
+        engine.ReceivedPrivateMessage(QStringLiteral("bob"), QStringLiteral("hi"));
+        QCOMPARE(bot.chatLog()->pieces().size(), pieces + 8);
+        QCOMPARE(bot.sendQueue().unansweredCount(), 1u);
+    }
+
+    // A thousand private messages in a second from four clients at a server that drops
+    // floods: the bot answers at its pace, keeps its queue within the bound and is never
+    // taken for a flooder.
+    void floodOfPrivateMessages()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        modDatabase::clearTrainingTable();
+        ServerSettings settings = testSettings();
+        settings.floodLimit = 20;
+        auto server = startServer(settings);
+        QVERIFY(server);
+
+        // The bot on the real clock.
+        BotEnvironment environment;
+        environment.randomSeed = BotRig::Seed;
+        BotController bot(environment);
+        constexpr int Rate = 5;
+        constexpr int Burst = 10;
+        constexpr int Bound = 20;
+        bot.setPacing(Rate, Burst, 10);
+        bot.sendQueue().setBound(Bound);
+        QVERIFY(botJoined(bot, *server));
+        QVERIFY(bot.BotRunning());
+        QSignalSpy botErrors(bot.YCht(), &WSock::Error);
+        QSignalSpy botConnected(bot.YCht(), &WSock::Connected);
+        const quint64 sentBefore = bot.sendQueue().sentCount();
+
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::unique_ptr<WSock>> flooders;
+        std::vector<qint64> replies;
+        for (int i = 0; i < 4; ++i) {
+            flooders.push_back(loggedIn(*server, QStringLiteral("flood%1").arg(i)));
+            QVERIFY(flooders.back());
+            connect(flooders.back().get(), &WSock::ReceivedPrivateMessage, this,
+                [&](const QString &strUser) {
+                    if (strUser == QLatin1String("natbot"))
+                        replies.push_back(clock.elapsed());
+                });
+        }
+        // Twenty-five rounds of forty, every 40 ms.
+        for (int round = 0; round < 25; ++round) {
+            for (const auto &flooder : flooders) {
+                for (int i = 0; i < 10; ++i)
+                    flooder->ychtSendPrivateMessage(
+                        QStringLiteral("natbot"), QStringLiteral("flood %1 %2").arg(round).arg(i));
+            }
+            QTest::qWait(40);
+        }
+
+        // Everything the bot took on is sent, and nothing more comes.
+        QTRY_VERIFY_WITH_TIMEOUT(bot.sendQueue().length() == 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            quint64(replies.size()), bot.sendQueue().sentCount() - sentBefore, 10000);
+
+        QVERIFY(bot.isConnected());
+        QVERIFY(botConnected.isEmpty());
+        QVERIFY2(botErrors.isEmpty(), qPrintable(strings(botErrors).join(QLatin1Char('|'))));
+        QVERIFY(server->isOnline(QStringLiteral("natbot")));
+        QVERIFY(bot.sendQueue().peakLength() <= Bound);
+        QVERIFY(bot.sendQueue().droppedCount() > 0);
+        QVERIFY(bot.sendQueue().unansweredCount() > 0);
+        // Four users, ten answers each at most.
+        QVERIFY(replies.size() <= 40);
+        QVERIFY(replies.size() >= Burst);
+
+        // No stretch of replies came faster than the pace allows: the burst, then the rate.
+        // Arrivals may bunch a little behind a busy loop; one packet of slack for that.
+        for (size_t i = 0; i < replies.size(); ++i) {
+            for (size_t j = i; j < replies.size(); ++j) {
+                const double allowed = Burst + Rate * (replies[j] - replies[i]) / 1000.0 + 1;
+                QVERIFY2(double(j - i + 1) <= allowed,
+                    qPrintable(QStringLiteral("%1 replies within %2 ms")
+                                   .arg(j - i + 1)
+                                   .arg(replies[j] - replies[i])));
+            }
+        }
+    }
+
+private:
+    static QStringList strings(const QSignalSpy &spy)
+    {
+        QStringList out;
+        for (const QList<QVariant> &args : spy)
+            out.append(args.constFirst().toString());
+        return out;
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SendQueue)
+#include "tst_sendqueue.moc"
