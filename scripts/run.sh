@@ -2,7 +2,7 @@
 # Installs what is missing, builds, starts the bundled local chat server with a few simulated
 # chatters, and runs the bot against it: it logs in, joins India:1 and answers the chatters'
 # private messages from the starter training in build/release/app/Data.xml.
-# Without a display the bot runs on the offscreen platform and prints its status line, title
+# Without a display the bot runs without a window and prints its status line, title
 # and chat log on standard output. NATTERLY_USER and YCHT_PASSWORD choose the login.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,7 +57,7 @@ fi
 
 platform=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: the bot runs offscreen and reports on standard output (Ctrl-C ends it)." >&2
+    echo "No display: the bot runs without a window and reports on standard output (Ctrl-C ends it)." >&2
     platform=(env QT_QPA_PLATFORM=offscreen)
 fi
 status=0
