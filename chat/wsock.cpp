@@ -32,8 +32,7 @@ bool headersComplete(const QByteArray &reply)
 const QString WSock::BuiltInLoginHost = QStringLiteral("localhost");
 const QString WSock::BuiltInChatHost = QStringLiteral("localhost");
 const QString WSock::NotConnectedText = QStringLiteral("Winsock control not connected.");
-const QString WSock::LoginTimeoutText
-    = QStringLiteral("The login server did not answer in time.");
+const QString WSock::LoginTimeoutText = QStringLiteral("The login server did not answer in time.");
 const QString WSock::ChatTimeoutText = QStringLiteral("The chat server did not answer in time.");
 
 WSock::WSock(QObject *parent)

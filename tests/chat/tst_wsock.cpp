@@ -513,8 +513,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("login server reads and never answers")
             << QStringLiteral("login") << WSock::LoginTimeoutText;
-        QTest::newRow("login server not there") << QStringLiteral("nobody")
-                                                << WSock::LoginTimeoutText;
+        QTest::newRow("login server not there")
+            << QStringLiteral("nobody") << WSock::LoginTimeoutText;
         QTest::newRow("chat server never accepts the login")
             << QStringLiteral("chat") << WSock::ChatTimeoutText;
     }
