@@ -1,4 +1,5 @@
 #include "server/chatters.h"
+#include "server/serverlog.h"
 #include "server/ychtdoptions.h"
 #include "server/ychtserver.h"
 
@@ -6,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -23,11 +25,24 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    YchtServer server(options.server);
-    QObject::connect(&server, &YchtServer::logLine, [](const QString &line) {
+#ifdef SIGPIPE
+    // A log reader that goes away costs the log, not the server.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    // The log never holds up serving: lines wait in a bounded buffer while standard error
+    // takes no more, and are dropped (and counted) when that is full.
+    LogSink sink(2);
+    const auto logLine = [&sink](const QString &line) {
         const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-        std::fprintf(stderr, "%s %s\n", qPrintable(stamp), qPrintable(line));
+        sink.write((stamp + QLatin1Char(' ') + line + QLatin1Char('\n')).toLocal8Bit());
+    };
+    QObject::connect(&sink, &LogSink::linesDropped, &sink, [&logLine](qint64 count) {
+        logLine(
+            QStringLiteral("log: %1 lines dropped while standard error took no more").arg(count));
     });
+
+    YchtServer server(options.server);
+    QObject::connect(&server, &YchtServer::logLine, &sink, logLine);
     if (!server.listen(&error)) {
         std::fprintf(stderr, "ychtd: %s\n", qPrintable(error));
         return 1;
@@ -44,7 +59,10 @@ int main(int argc, char *argv[])
     const int online = chatters.start();
     const int inRoom = int(server.roomMembers(options.chatters.room).size());
     if (online < options.chatters.count || inRoom < online)
-        std::fprintf(stderr, "ychtd: %d of %d chatters are online, %d of them in %s\n", online,
-            options.chatters.count, std::min(online, inRoom), qPrintable(options.chatters.room));
+        logLine(QStringLiteral("ychtd: %1 of %2 chatters are online, %3 of them in %4")
+                    .arg(online)
+                    .arg(options.chatters.count)
+                    .arg(std::min(online, inRoom))
+                    .arg(options.chatters.room));
     return app.exec();
 }

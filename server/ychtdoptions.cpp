@@ -58,14 +58,38 @@ void addYchtdOptions(QCommandLineParser *parser)
         { QStringLiteral("room-capacity"), QStringLiteral("Users per room (default 50)."),
             QStringLiteral("n") },
         { QStringLiteral("flood"),
-            QStringLiteral(
-                "Packets per second a client may send; 0 turns flood control off (default 20)."),
+            QStringLiteral("Packets per second a client may send, with three seconds' worth "
+                           "of slack for what a stall held back; 0 turns flood control off "
+                           "(default 20)."),
             QStringLiteral("n") },
         { QStringLiteral("topic"),
             QStringLiteral("Topic of a room; may be given again for other rooms."),
             QStringLiteral("room=text") },
         { QStringLiteral("token-lifetime"),
             QStringLiteral("Seconds a login ticket stays good (default 300)."),
+            QStringLiteral("seconds") },
+        { QStringLiteral("max-connections"),
+            QStringLiteral("Open connections on both ports together; more are closed as soon as "
+                           "they are accepted (default: the open-file limit less a sixteenth "
+                           "and 16, here %1).")
+                .arg(ServerSettings::defaultMaxConnections()),
+            QStringLiteral("n") },
+        { QStringLiteral("max-per-address"),
+            QStringLiteral("Open connections from one address, an IPv6 /64 network counting as "
+                           "one (default %1).")
+                .arg(ServerSettings::DefaultMaxPerAddress),
+            QStringLiteral("n") },
+        { QStringLiteral("login-timeout"),
+            QStringLiteral("Seconds a connection has for its HTTP login request, or for its "
+                           "chat login (default 30)."),
+            QStringLiteral("seconds") },
+        { QStringLiteral("packet-timeout"),
+            QStringLiteral("Seconds a client has to finish a packet it has begun, before and "
+                           "after its login; then it is disconnected (default 30)."),
+            QStringLiteral("seconds") },
+        { QStringLiteral("idle-timeout"),
+            QStringLiteral("Seconds a logged-in client may send nothing before it is logged "
+                           "off; 0 never logs it off (default 1800)."),
             QStringLiteral("seconds") },
         { QStringLiteral("chatters"), QStringLiteral("Number of simulated chatters (default 0)."),
             QStringLiteral("n") },
@@ -111,12 +135,22 @@ bool readYchtdOptions(const QCommandLineParser &parser, YchtdOptions *options, Q
         server.listenAddress = address;
     }
     int tokenSeconds = server.tokenLifetimeMs / 1000;
+    int loginSeconds = server.loginTimeoutMs / 1000;
+    int packetSeconds = server.packetTimeoutMs / 1000;
+    int idleSeconds = server.idleTimeoutMs / 1000;
     if (!readPort(parser, QStringLiteral("login-port"), &server.loginPort, error)
         || !readPort(parser, QStringLiteral("chat-port"), &server.chatPort, error)
         || !readNumber(
             parser, QStringLiteral("room-capacity"), 1, 100000, &server.roomCapacity, error)
         || !readNumber(parser, QStringLiteral("flood"), 0, 1000000, &server.floodLimit, error)
         || !readNumber(parser, QStringLiteral("token-lifetime"), 1, 24 * 3600, &tokenSeconds, error)
+        || !readNumber(
+            parser, QStringLiteral("max-connections"), 1, 1000000, &server.maxConnections, error)
+        || !readNumber(
+            parser, QStringLiteral("max-per-address"), 1, 1000000, &server.maxPerAddress, error)
+        || !readNumber(parser, QStringLiteral("login-timeout"), 1, 3600, &loginSeconds, error)
+        || !readNumber(parser, QStringLiteral("packet-timeout"), 1, 3600, &packetSeconds, error)
+        || !readNumber(parser, QStringLiteral("idle-timeout"), 0, 24 * 3600, &idleSeconds, error)
         || !readNumber(parser, QStringLiteral("chatters"), 0, 100000, &chatters.count, error)
         || !readNumber(
             parser, QStringLiteral("pace-ms"), 1, 24 * 3600 * 1000, &chatters.paceMs, error)
@@ -128,6 +162,9 @@ bool readYchtdOptions(const QCommandLineParser &parser, YchtdOptions *options, Q
             parser, QStringLiteral("pm-pace-ms"), 0, 24 * 3600 * 1000, &chatters.pmPaceMs, error))
         return false;
     server.tokenLifetimeMs = tokenSeconds * 1000;
+    server.loginTimeoutMs = loginSeconds * 1000;
+    server.packetTimeoutMs = packetSeconds * 1000;
+    server.idleTimeoutMs = idleSeconds * 1000;
 
     if (parser.isSet(QStringLiteral("accounts"))
         && !Accounts::load(parser.value(QStringLiteral("accounts")), &server.accounts, error))

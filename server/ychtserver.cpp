@@ -1,16 +1,21 @@
 #include "server/ychtserver.h"
 
 #include "core/ansi.h"
+#include "server/connectionlistener.h"
 #include "server/httplogin.h"
+#include "server/serverload.h"
 #include "server/serverwire.h"
 #include "server/ychtstream.h"
 
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <optional>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace ServerWire;
 using namespace Ycht;
@@ -19,21 +24,56 @@ namespace {
 
 // How long a closing connection may take to hand over its last bytes.
 constexpr int CloseGraceMs = 5000;
-constexpr qint64 FloodWindowMs = 1000;
+// Descriptors kept free beyond the connections: one to accept a connection that is refused at
+// once, and a few for whatever else (the standard streams reopened, the sanitizers' own).
+constexpr int DescriptorReserve = 8;
 constexpr int BrowserIdBytes = 8;
+// Before the login only the login packet counts: a name and two cookies, a few hundred bytes.
+constexpr quint32 MaxLoginPayload = 1024;
+// One danger reply per second of flooding at most.
+constexpr qint64 FloodWarningGapMs = 1000;
+// The log's pace: lines about connections, about users' logins and disconnections, refused
+// connections and accept failures, each with a budget of its own; one flood line per member.
+constexpr int LogWindowMs = 1000;
+constexpr int ConnectionLogLines = 50;
+constexpr int UserLogLines = 50;
+constexpr int AcceptLogWindowMs = 10 * 1000;
+constexpr int FloodLogWindowMs = 60 * 1000;
+// Deadlines are checked this often at most.
+constexpr int MaxSweepMs = 1000;
+// Memory freed by ended connections goes back to the system after a burst, once a second at
+// most.
+constexpr int TrimAfterEnded = 32;
+constexpr qint64 TrimAfterFreed = 4 * 1024 * 1024;
+constexpr qint64 TrimGapMs = 1000;
+// ... and once more when even the slowest of them has closed.
+constexpr qint64 TrimSettleMs = CloseGraceMs + 1000;
 
 const QString RefusedText = QStringLiteral("Login refused: the ticket is invalid or expired.");
 const QString NameInUseText = QStringLiteral("Login refused: that name is in use.");
 const QString ReplacedText = QStringLiteral("Logged off: you logged in from another place.");
 const QString LoginTimeoutText = QStringLiteral("Login timed out.");
+const QString IdleText = QStringLiteral("Logged off: nothing received for too long.");
+
+// Summaries of lines left out of the log: %1 is the count, %2 the member.
+const QString ConnectionSummary = QStringLiteral("log: %1 lines about connections left out");
+const QString UserSummary
+    = QStringLiteral("log: %1 lines about logins and disconnections left out");
+const QString RefusedSummary = QStringLiteral("log: %1 more refused connections left out");
+const QString AcceptSummary = QStringLiteral("log: %1 more failures to accept left out");
+const QString RoomSummary = QStringLiteral("log: %1 joins and leaves of %2 left out");
+const QString FloodSummary = QStringLiteral("%1 more packets of %2 dropped for flooding");
+
+QString hostOf(const QHostAddress &a)
+{
+    return a.protocol() == QAbstractSocket::IPv6Protocol
+        ? QLatin1Char('[') + a.toString() + QLatin1Char(']')
+        : a.toString();
+}
 
 QString peerOf(const QTcpSocket *socket)
 {
-    const QHostAddress a = socket->peerAddress();
-    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol
-        ? QLatin1Char('[') + a.toString() + QLatin1Char(']')
-        : a.toString();
-    return host + QLatin1Char(':') + QString::number(socket->peerPort());
+    return hostOf(socket->peerAddress()) + QLatin1Char(':') + QString::number(socket->peerPort());
 }
 
 // A relayed text: cut to what a client may send; a NUL byte makes it malformed.
@@ -42,6 +82,13 @@ std::optional<QByteArray> relayedText(const QByteArray &text)
     if (text.contains('\0'))
         return std::nullopt;
     return text.left(MaxRelayedText);
+}
+
+int sweepInterval(const ServerSettings &s)
+{
+    const int shortest
+        = s.idleTimeoutMs > 0 ? std::min(s.packetTimeoutMs, s.idleTimeoutMs) : s.packetTimeoutMs;
+    return std::clamp(shortest / 4, 10, MaxSweepMs);
 }
 
 } // namespace
@@ -67,46 +114,93 @@ class ServerSession : public QObject, public ChatMember
 public:
     enum class State { AwaitingLogin, Online, Closing };
 
-    ServerSession(QTcpSocket *s, qint64 backlogLimit, QObject *parent)
+    ServerSession(QTcpSocket *s, std::shared_ptr<ServerLoad> load, const QHostAddress &key,
+        const ServerSettings &settings, qint64 now, QObject *parent)
         : QObject(parent)
         , socket(s)
-        , reader(MaxIncomingPayload)
+        , reader(MaxLoginPayload)
         , loginTimer(new QTimer(this))
         , peer(peerOf(s))
-        , m_backlogLimit(backlogLimit)
+        , addressKey(key)
+        , lastPacketMs(now)
+        , flood(settings.floodLimit, TokenBucket::DefaultBurstSeconds, now)
+        , lastDrainedMs(now)
+        , m_load(std::move(load))
+        , m_backlogLimit(settings.writeBacklogLimit)
     {
         socket->setParent(this);
-        // Qt reads no further ahead than one packet, so a flooding peer waits in its own buffers.
-        socket->setReadBufferSize(Ycht::HeaderSize + MaxIncomingPayload);
+        // Qt reads no further ahead than one packet, so a flooding peer waits in its own
+        // buffers; before the login, that is one short login packet.
+        socket->setReadBufferSize(Ycht::HeaderSize + MaxLoginPayload);
         loginTimer->setSingleShot(true);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            countBacklog();
+            lastDrainedMs = m_load->now();
+        });
+    }
+
+    ~ServerSession() override
+    {
+        m_load->unfinishedBytes -= m_countedUnfinished;
+        m_load->backlogBytes -= m_countedBacklog;
+        m_load->release(addressKey);
     }
 
     void deliver(const QByteArray &packet) override
     {
         if (state == State::Closing || m_backlogSignalled)
             return;
+        // A queue that starts now has not been waiting.
+        if (m_countedBacklog == 0)
+            lastDrainedMs = m_load->now();
         socket->write(packet);
+        countBacklog();
         if (socket->bytesToWrite() > m_backlogLimit) {
             m_backlogSignalled = true;
             Q_EMIT backlogExceeded();
         }
     }
 
+    // Brings the shared totals up to what this connection holds now.
+    void countBacklog()
+    {
+        const qint64 queued = socket->bytesToWrite();
+        m_load->backlogBytes += queued - m_countedBacklog;
+        m_countedBacklog = queued;
+    }
+    void countUnfinished()
+    {
+        const qint64 held = reader.unfinishedMemory();
+        m_load->unfinishedBytes += held - m_countedUnfinished;
+        m_countedUnfinished = held;
+    }
+    qint64 countedBacklog() const { return m_countedBacklog; }
+    qint64 countedUnfinished() const { return m_countedUnfinished; }
+
     QTcpSocket *socket;
     YchtStreamReader reader;
     QTimer *loginTimer;
     QString peer;
+    QHostAddress addressKey;
     State state = State::AwaitingLogin;
-    qint64 floodWindowStart = -FloodWindowMs;
-    int floodCount = 0;
-    bool floodWarned = false;
+    // When the packet in progress began (-1: none), and when the last one was complete.
+    qint64 packetStartedMs = -1;
+    qint64 lastPacketMs;
+    TokenBucket flood;
+    qint64 floodWarnedMs = -1;
+    // When its queue last moved to the client, or began.
+    qint64 lastDrainedMs;
+    LogThrottle floodLog { 1, FloodLogWindowMs };
 
 Q_SIGNALS:
     // Queued to the server: the member may not leave in the middle of a room's delivery.
     void backlogExceeded();
 
 private:
+    std::shared_ptr<ServerLoad> m_load;
     qint64 m_backlogLimit;
+    qint64 m_countedBacklog = 0;
+    qint64 m_countedUnfinished = 0;
     bool m_backlogSignalled = false;
 };
 
@@ -116,36 +210,57 @@ class LoginConnection : public QObject
     Q_OBJECT
 
 public:
-    LoginConnection(QTcpSocket *s, QObject *parent)
+    LoginConnection(
+        QTcpSocket *s, std::shared_ptr<ServerLoad> load, const QHostAddress &key, QObject *parent)
         : QObject(parent)
         , socket(s)
         , timer(new QTimer(this))
         , peer(peerOf(s))
+        , m_load(std::move(load))
+        , m_addressKey(key)
     {
         socket->setParent(this);
         socket->setReadBufferSize(HttpLogin::MaxRequestHead);
         timer->setSingleShot(true);
     }
 
+    ~LoginConnection() override { m_load->release(m_addressKey); }
+
     QTcpSocket *socket;
     QTimer *timer;
     QString peer;
     QByteArray head;
     bool answered = false;
+
+private:
+    std::shared_ptr<ServerLoad> m_load;
+    QHostAddress m_addressKey;
 };
 
 YchtServer::YchtServer(const ServerSettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
-    , m_loginServer(new QTcpServer(this))
-    , m_chatServer(new QTcpServer(this))
-    , m_tokens(settings.tokenLifetimeMs)
+    , m_load(std::make_shared<ServerLoad>(settings.maxConnections, settings.maxPerAddress))
+    , m_loginServer(new ConnectionListener(this))
+    , m_chatServer(new ConnectionListener(this))
+    , m_sweepTimer(new QTimer(this))
+    , m_tokens(settings.tokenLifetimeMs, settings.ticketCapacity, settings.ticketsPerUser)
+    , m_clockSource(*m_load)
+    , m_connectionLog(ConnectionLogLines, LogWindowMs)
+    , m_userLog(UserLogLines, LogWindowMs)
+    , m_refusedLog(1, LogWindowMs)
+    , m_acceptLog(1, AcceptLogWindowMs)
 {
-    m_clock.start();
     for (auto it = settings.topics.cbegin(); it != settings.topics.cend(); ++it)
         m_topics.insert(nameKey(it.key()), it.value());
-    connect(m_loginServer, &QTcpServer::newConnection, this, &YchtServer::onLoginConnection);
-    connect(m_chatServer, &QTcpServer::newConnection, this, &YchtServer::onChatConnection);
+    connect(m_loginServer, &ConnectionListener::accepted, this, &YchtServer::onLoginConnection);
+    connect(m_chatServer, &ConnectionListener::accepted, this, &YchtServer::onChatConnection);
+    connect(m_loginServer, &ConnectionListener::acceptFailed, this,
+        [this](const QString &why) { onAcceptFailed(QStringLiteral("login"), why); });
+    connect(m_chatServer, &ConnectionListener::acceptFailed, this,
+        [this](const QString &why) { onAcceptFailed(QStringLiteral("chat"), why); });
+    m_sweepTimer->setInterval(sweepInterval(settings));
+    connect(m_sweepTimer, &QTimer::timeout, this, &YchtServer::sweep);
 }
 
 YchtServer::~YchtServer()
@@ -171,6 +286,20 @@ bool YchtServer::listen(QString *error)
         m_loginServer->close();
         return false;
     }
+    // Never more connections than descriptors, so that accepting never runs out of them.
+    const int inUse = ServerLoad::openDescriptors();
+    if (inUse >= 0) {
+        const int limit = ServerSettings::openFileLimit();
+        const int fit = std::max(1, limit - inUse - DescriptorReserve);
+        if (m_load->maxConnections() > fit) {
+            log(QStringLiteral("at most %1 connections fit in the open-file limit of %2; the limit "
+                               "of %3 connections is lowered to that")
+                    .arg(fit)
+                    .arg(limit)
+                    .arg(m_load->maxConnections()));
+            m_load->setMaxConnections(fit);
+        }
+    }
     return true;
 }
 
@@ -194,19 +323,224 @@ quint16 YchtServer::chatPort() const
     return m_chatServer->serverPort();
 }
 
+int YchtServer::descriptorCount() const
+{
+    return m_load->connections();
+}
+
+int YchtServer::maxConnections() const
+{
+    return m_load->maxConnections();
+}
+
+qint64 YchtServer::unfinishedBytes() const
+{
+    return m_load->unfinishedBytes;
+}
+
+qint64 YchtServer::backlogBytes() const
+{
+    return m_load->backlogBytes;
+}
+
 void YchtServer::log(const QString &line)
 {
-    Q_EMIT logLine(line);
+    Q_EMIT logLine(ServerLog::escaped(line));
+}
+
+bool YchtServer::logAllowed(LogThrottle &throttle, const QString &summary, const QString &name)
+{
+    if (!throttle.pass(m_clockSource.now()))
+        return false;
+    logLeftOut(throttle, summary, name);
+    return true;
+}
+
+void YchtServer::logLeftOut(LogThrottle &throttle, const QString &summary, const QString &name)
+{
+    const int leftOut = throttle.takeLeftOut();
+    if (leftOut == 0)
+        return;
+    // One pass over the text, so that nothing in a name is read as a place for an argument.
+    log(name.isNull() ? summary.arg(leftOut) : summary.arg(QString::number(leftOut), name));
+}
+
+void YchtServer::logConnection(const QString &line)
+{
+    if (logAllowed(m_connectionLog, ConnectionSummary))
+        log(line);
+}
+
+void YchtServer::logUser(const QString &line)
+{
+    if (logAllowed(m_userLog, UserSummary))
+        log(line);
+}
+
+void YchtServer::logRoom(ChatMember *m, const QString &line)
+{
+    if (logAllowed(m->m_roomLog, RoomSummary, m->m_name))
+        log(line);
+}
+
+// --- Connections and their limits ------------------------------------------------------------
+
+QTcpSocket *YchtServer::takeConnection(qintptr descriptor, const QHostAddress &peer, quint16 port,
+    const QString &leg, QHostAddress *key)
+{
+    *key = ServerLoad::addressKey(peer);
+    if (!m_load->admit(*key)) {
+        // Refused at once, before it costs a socket object, a timer or a buffer.
+        ConnectionListener::discard(descriptor);
+        if (logAllowed(m_refusedLog, RefusedSummary))
+            log(QStringLiteral("connection from %1:%2 on the %3 port refused: %4 of %5 "
+                               "connections open, %6 of %7 from that address")
+                    .arg(hostOf(peer))
+                    .arg(port)
+                    .arg(leg)
+                    .arg(m_load->connections())
+                    .arg(m_load->maxConnections())
+                    .arg(m_load->connectionsFrom(*key))
+                    .arg(m_load->maxPerAddress()));
+        ensureSweeping();
+        return nullptr;
+    }
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        ConnectionListener::discard(descriptor);
+        m_load->release(*key);
+        return nullptr;
+    }
+    return socket;
+}
+
+void YchtServer::onAcceptFailed(const QString &leg, const QString &why)
+{
+    // Mostly no descriptor left; the listener tries again shortly, as connections close.
+    if (logAllowed(m_acceptLog, AcceptSummary))
+        log(QStringLiteral("cannot accept on the %1 port: %2; trying again every %3 ms")
+                .arg(leg, why)
+                .arg(ConnectionListener::RetryMs));
+    ensureSweeping();
+}
+
+void YchtServer::ensureSweeping()
+{
+    if (!m_sweepTimer->isActive())
+        m_sweepTimer->start();
+}
+
+void YchtServer::noteEnded(qint64 freedBytes)
+{
+    m_lastEndMs = m_clockSource.now();
+    ++m_endedSinceTrim;
+    m_freedSinceTrim += freedBytes;
+    ensureSweeping();
+}
+
+void YchtServer::sweep()
+{
+    const qint64 now = m_clockSource.now();
+    // After a stall of the whole server (stopped, swapped out) the bytes that clients sent
+    // meanwhile have not been read yet: judge no deadline before they have been.
+    const bool stalled
+        = m_lastSweepMs >= 0 && now - m_lastSweepMs > 2 * m_sweepTimer->interval() + 1000;
+    m_lastSweepMs = now;
+    if (!stalled && m_load->backlogBytes > m_settings.writeBacklogBudget)
+        enforceBacklogBudget(now);
+    const QList<ServerSession *> sessions = m_sessions.values();
+    for (ServerSession *s : sessions) {
+        if (!stalled && s->packetStartedMs >= 0
+            && now - s->packetStartedMs >= m_settings.packetTimeoutMs) {
+            endSession(s, QStringLiteral("did not finish its packet in time"), QByteArray());
+            continue;
+        }
+        if (!stalled && s->state == ServerSession::State::Online && m_settings.idleTimeoutMs > 0
+            && now - s->lastPacketMs >= m_settings.idleTimeoutMs) {
+            endSession(s, QStringLiteral("sent nothing for too long"),
+                buildPacket(TypeLogout, QStringList { IdleText }));
+            continue;
+        }
+        if (s->m_roomLog.summaryDue(now))
+            logLeftOut(s->m_roomLog, RoomSummary, s->m_name);
+        if (s->floodLog.summaryDue(now))
+            logLeftOut(s->floodLog, FloodSummary,
+                s->state == ServerSession::State::Online ? s->m_name : s->peer);
+    }
+    const std::pair<LogThrottle *, const QString *> summaries[] = {
+        { &m_connectionLog, &ConnectionSummary },
+        { &m_userLog, &UserSummary },
+        { &m_refusedLog, &RefusedSummary },
+        { &m_acceptLog, &AcceptSummary },
+    };
+    bool summaryPending = false;
+    for (const auto &[throttle, summary] : summaries) {
+        if (throttle->summaryDue(now))
+            logLeftOut(*throttle, *summary);
+        summaryPending = summaryPending || throttle->leftOut() > 0;
+    }
+
+    // Memory freed by a burst of ended connections goes back to the system once a second
+    // while the burst lasts, and twice when it is over: soon, and once the last of them have
+    // finished closing.
+    const bool burst = m_endedSinceTrim >= TrimAfterEnded || m_freedSinceTrim >= TrimAfterFreed;
+    const bool burstOver = m_trimsAfterBurst > 0
+        && now - m_lastEndMs >= (m_trimsAfterBurst == 2 ? TrimGapMs : TrimSettleMs);
+    if ((burst || burstOver) && now - m_lastTrimMs >= TrimGapMs) {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        m_lastTrimMs = now;
+        m_endedSinceTrim = 0;
+        m_freedSinceTrim = 0;
+        m_trimsAfterBurst = burst ? 2 : m_trimsAfterBurst - 1;
+    }
+    if (m_sessions.isEmpty() && !summaryPending && m_trimsAfterBurst == 0
+        && m_endedSinceTrim < TrimAfterEnded && m_freedSinceTrim < TrimAfterFreed)
+        m_sweepTimer->stop();
+}
+
+void YchtServer::enforceUnfinishedBudget()
+{
+    while (m_load->unfinishedBytes > m_settings.unfinishedBudget) {
+        ServerSession *largest = nullptr;
+        for (ServerSession *s : std::as_const(m_sessions)) {
+            if (!largest || s->countedUnfinished() > largest->countedUnfinished())
+                largest = s;
+        }
+        if (!largest || largest->countedUnfinished() == 0)
+            return;
+        endSession(
+            largest, QStringLiteral("unfinished packets over the memory budget"), QByteArray());
+    }
+}
+
+void YchtServer::enforceBacklogBudget(qint64 now)
+{
+    while (m_load->backlogBytes > m_settings.writeBacklogBudget) {
+        ServerSession *largest = nullptr;
+        for (ServerSession *s : std::as_const(m_sessions)) {
+            if (s->countedBacklog() > 0 && now - s->lastDrainedMs >= m_settings.writeStallMs
+                && (!largest || s->countedBacklog() > largest->countedBacklog()))
+                largest = s;
+        }
+        if (!largest)
+            return;
+        endSession(largest, QStringLiteral("not reading, over the memory budget"), QByteArray());
+    }
 }
 
 // --- The login leg ---------------------------------------------------------------------------
 
-void YchtServer::onLoginConnection()
+void YchtServer::onLoginConnection(qintptr descriptor, const QHostAddress &peer, quint16 port)
 {
-    while (QTcpSocket *socket = m_loginServer->nextPendingConnection()) {
-        auto *c = new LoginConnection(socket, this);
+    QHostAddress key;
+    if (QTcpSocket *socket
+        = takeConnection(descriptor, peer, port, QStringLiteral("login"), &key)) {
+        auto *c = new LoginConnection(socket, m_load, key, this);
         m_logins.insert(c);
-        log(QStringLiteral("connection from %1 on the login port").arg(c->peer));
+        logConnection(QStringLiteral("connection from %1 on the login port").arg(c->peer));
         connect(socket, &QTcpSocket::readyRead, c, [this, c] { readLoginRequest(c); });
         connect(socket, &QTcpSocket::disconnected, c, [this, c] {
             if (!c->answered)
@@ -263,7 +597,8 @@ void YchtServer::closeLogin(LoginConnection *c, const QByteArray &reply, const Q
         return;
     c->answered = true;
     m_logins.remove(c);
-    log(QStringLiteral("%1 from %2").arg(why, c->peer));
+    logConnection(QStringLiteral("%1 from %2").arg(why, c->peer));
+    noteEnded(0);
     if (reply.isEmpty()) {
         c->socket->abort();
         c->deleteLater();
@@ -279,12 +614,13 @@ void YchtServer::closeLogin(LoginConnection *c, const QByteArray &reply, const Q
 
 // --- The chat leg ----------------------------------------------------------------------------
 
-void YchtServer::onChatConnection()
+void YchtServer::onChatConnection(qintptr descriptor, const QHostAddress &peer, quint16 port)
 {
-    while (QTcpSocket *socket = m_chatServer->nextPendingConnection()) {
-        auto *s = new ServerSession(socket, m_settings.writeBacklogLimit, this);
+    QHostAddress key;
+    if (QTcpSocket *socket = takeConnection(descriptor, peer, port, QStringLiteral("chat"), &key)) {
+        auto *s = new ServerSession(socket, m_load, key, m_settings, m_clockSource.now(), this);
         m_sessions.insert(s);
-        log(QStringLiteral("connection from %1 on the chat port").arg(s->peer));
+        logConnection(QStringLiteral("connection from %1 on the chat port").arg(s->peer));
         connect(socket, &QTcpSocket::readyRead, s, [this, s] { readSession(s); });
         connect(socket, &QTcpSocket::disconnected, s, [this, s] {
             if (s->state != ServerSession::State::Closing)
@@ -300,12 +636,14 @@ void YchtServer::onChatConnection()
                 buildPacket(TypeLogout, QStringList { LoginTimeoutText }));
         });
         s->loginTimer->start(m_settings.loginTimeoutMs);
+        ensureSweeping();
         readSession(s);
     }
 }
 
 void YchtServer::readSession(ServerSession *s)
 {
+    const qint64 now = m_clockSource.now();
     while (s->state != ServerSession::State::Closing && s->socket->bytesAvailable() > 0) {
         s->reader.feed(s->socket->read(s->reader.bytesWanted()));
         if (s->reader.isBroken()) {
@@ -315,7 +653,9 @@ void YchtServer::readSession(ServerSession *s)
         if (!s->reader.hasPacket())
             continue;
         const Ycht::Packet p = s->reader.takePacket();
-        if (!admit(s))
+        s->packetStartedMs = -1;
+        s->lastPacketMs = now;
+        if (!admit(s, now))
             continue;
         if (s->state == ServerSession::State::AwaitingLogin) {
             // Nothing but the login counts before the login is accepted.
@@ -325,24 +665,27 @@ void YchtServer::readSession(ServerSession *s)
             handlePacket(s, p.type, p.payload);
         }
     }
+    if (s->state == ServerSession::State::Closing)
+        return;
+    if (s->reader.unfinishedMemory() > 0 && s->packetStartedMs < 0)
+        s->packetStartedMs = now;
+    s->countUnfinished();
+    if (m_load->unfinishedBytes > m_settings.unfinishedBudget)
+        enforceUnfinishedBudget();
 }
 
-bool YchtServer::admit(ServerSession *s)
+bool YchtServer::admit(ServerSession *s, qint64 now)
 {
-    if (m_settings.floodLimit <= 0)
+    if (m_settings.floodLimit <= 0 || s->flood.take(now))
         return true;
-    const qint64 now = m_clock.elapsed();
-    if (now - s->floodWindowStart >= FloodWindowMs) {
-        s->floodWindowStart = now;
-        s->floodCount = 0;
-        s->floodWarned = false;
-    }
-    if (++s->floodCount <= m_settings.floodLimit)
-        return true;
-    if (!s->floodWarned) {
-        s->floodWarned = true;
+    if (s->floodWarnedMs < 0 || now - s->floodWarnedMs >= FloodWarningGapMs) {
+        s->floodWarnedMs = now;
         s->deliver(buildPacket(TypeAway, QStringList { DangerText }));
     }
+    const QString who = s->state == ServerSession::State::Online ? s->m_name : s->peer;
+    if (logAllowed(s->floodLog, FloodSummary, who))
+        log(QStringLiteral("%1 sends more than %2 packets a second: packets dropped")
+                .arg(who, QString::number(m_settings.floodLimit)));
     return false;
 }
 
@@ -355,24 +698,35 @@ void YchtServer::endSession(ServerSession *s, const QString &why, const QByteArr
     s->loginTimer->stop();
     m_sessions.remove(s);
     if (wasOnline) {
-        log(QStringLiteral("disconnection of %1 (%2): %3").arg(s->m_name, s->peer, why));
+        logLeftOut(s->floodLog, FloodSummary, s->m_name);
+        logUser(QStringLiteral("disconnection of %1 (%2): %3").arg(s->m_name, s->peer, why));
         unregister(s);
+        logLeftOut(s->m_roomLog, RoomSummary, s->m_name);
     } else {
-        log(QStringLiteral("disconnection of %1: %2").arg(s->peer, why));
+        logLeftOut(s->floodLog, FloodSummary, s->peer);
+        logConnection(QStringLiteral("disconnection of %1: %2").arg(s->peer, why));
     }
+    // What it held is given back now, not when the object goes.
+    const qint64 freed = s->countedUnfinished();
+    s->reader = YchtStreamReader(0);
+    s->countUnfinished();
+    noteEnded(freed);
     if (farewell.isEmpty()) {
         s->socket->abort();
+        s->countBacklog();
         s->deleteLater();
         return;
     }
     s->socket->write(farewell);
     s->socket->disconnectFromHost();
+    s->countBacklog();
     if (s->socket->state() == QAbstractSocket::UnconnectedState) {
         s->deleteLater();
         return;
     }
     QTimer::singleShot(CloseGraceMs, s, [s] {
         s->socket->abort();
+        s->countBacklog();
         s->deleteLater();
     });
 }
@@ -390,14 +744,16 @@ void YchtServer::handleChatLogin(ServerSession *s, const QByteArray &payload)
 
     // The ticket is spent whatever the outcome.
     if (!validName || token.isEmpty() || !m_tokens.take(token, key)) {
-        log(QStringLiteral("chat login of %1 from %2 refused: bad ticket").arg(shown, s->peer));
+        logConnection(
+            QStringLiteral("chat login of %1 from %2 refused: bad ticket").arg(shown, s->peer));
         endSession(s, QStringLiteral("login refused"),
             buildPacket(TypeLogout, QStringList { RefusedText }));
         return;
     }
     ChatMember *earlier = m_users.value(key);
     if (earlier && earlier->m_local) {
-        log(QStringLiteral("chat login of %1 from %2 refused: name in use").arg(name, s->peer));
+        logConnection(
+            QStringLiteral("chat login of %1 from %2 refused: name in use").arg(name, s->peer));
         endSession(s, QStringLiteral("login refused"),
             buildPacket(TypeLogout, QStringList { NameInUseText }));
         return;
@@ -410,8 +766,11 @@ void YchtServer::handleChatLogin(ServerSession *s, const QByteArray &payload)
     s->m_key = key;
     s->state = ServerSession::State::Online;
     s->loginTimer->stop();
+    // From now on a packet may be as long as any client's.
+    s->reader.setMaxPayload(MaxIncomingPayload);
+    s->socket->setReadBufferSize(Ycht::HeaderSize + MaxIncomingPayload);
     m_users.insert(key, s);
-    log(QStringLiteral("login of %1 from %2").arg(name, s->peer));
+    logUser(QStringLiteral("login of %1 from %2").arg(name, s->peer));
     s->deliver(buildPacket(TypeLogin, QStringList { name }));
 }
 
@@ -426,7 +785,7 @@ bool YchtServer::addLocalMember(ChatMember *member, const QString &name)
     member->m_key = key;
     member->m_local = true;
     m_users.insert(key, member);
-    log(QStringLiteral("login of %1 (simulated)").arg(name));
+    logUser(QStringLiteral("login of %1 (simulated)").arg(name));
     return true;
 }
 
@@ -434,8 +793,9 @@ void YchtServer::removeLocalMember(ChatMember *member)
 {
     if (m_users.value(member->m_key) != member)
         return;
-    log(QStringLiteral("disconnection of %1 (simulated)").arg(member->m_name));
+    logUser(QStringLiteral("disconnection of %1 (simulated)").arg(member->m_name));
     unregister(member);
+    logLeftOut(member->m_roomLog, RoomSummary, member->m_name);
 }
 
 void YchtServer::submit(ChatMember *member, quint8 type, const QByteArray &payload)
@@ -542,7 +902,7 @@ void YchtServer::join(ChatMember *m, const QString &roomName)
         }
         room->members.append(m);
         m->m_room = room;
-        log(QStringLiteral("%1 joined %2").arg(m->m_name, room->name));
+        logRoom(m, QStringLiteral("%1 joined %2").arg(m->m_name, room->name));
         const QByteArray entered = buildPacket(TypeJoin,
             QList<QByteArray> { Ansi::toBytes(room->name), {}, {}, {}, userEntry(m->m_name) });
         const QList<ChatMember *> members = room->members;
@@ -568,7 +928,7 @@ void YchtServer::leaveRoom(ChatMember *m)
         return;
     room->members.removeOne(m);
     m->m_room = nullptr;
-    log(QStringLiteral("%1 left %2").arg(m->m_name, room->name));
+    logRoom(m, QStringLiteral("%1 left %2").arg(m->m_name, room->name));
     if (room->members.isEmpty()) {
         m_rooms.remove(room->key);
         delete room;

@@ -13,6 +13,9 @@ class YchtStreamReader
 public:
     explicit YchtStreamReader(quint32 maxPayload);
 
+    // Applies from the next header on.
+    void setMaxPayload(quint32 maxPayload) { m_maxPayload = maxPayload; }
+
     // How many more bytes the packet in progress needs (at least 1 unless broken).
     qsizetype bytesWanted() const;
     // Takes bytes up to the end of the packet in progress; returns how many it took.
@@ -22,6 +25,11 @@ public:
     Ycht::Packet takePacket();
     bool isBroken() const { return m_broken; }
     qsizetype heldBytes() const { return m_buffer.size(); }
+    // Memory held for a packet begun and not yet complete: its buffer's capacity.
+    qsizetype unfinishedMemory() const
+    {
+        return m_complete || m_buffer.isEmpty() ? 0 : m_buffer.capacity();
+    }
 
 private:
     QByteArray m_buffer;

@@ -140,6 +140,9 @@ int main(int argc, char *argv[])
     settings.floodLimit = 0;
     settings.tokenLifetimeMs = 10 * 60 * 1000;
     settings.loginTimeoutMs = 10 * 60 * 1000;
+    // Every client comes from 127.0.0.1.
+    settings.maxPerAddress = 2 * clients + 64;
+    settings.maxConnections = 2 * clients + 64;
     YchtServer server(settings);
     QString error;
     if (!server.listen(&error)) {

@@ -54,6 +54,25 @@ private Q_SLOTS:
         QVERIFY(!store.take(first, QStringLiteral("u1")));
         QVERIFY(store.take(fourth, QStringLiteral("u4")));
     }
+
+    // One user asking for ticket after ticket replaces only its own.
+    void aUsersFloodNeverEvictsAnotherUsersTicket()
+    {
+        TokenStore store(60000, 64, 4);
+        const QByteArray carols = store.issue(QStringLiteral("carol"));
+        QList<QByteArray> mallorys;
+        for (int i = 0; i < 4096; ++i)
+            mallorys.append(store.issue(QStringLiteral("mallory")));
+        QCOMPARE(store.pendingFor(QStringLiteral("mallory")), 4);
+        QCOMPARE(store.size(), 5);
+        QVERIFY(store.take(carols, QStringLiteral("carol")));
+        // The newest four are good; the older ones gave way.
+        QVERIFY(!store.take(mallorys.at(4091), QStringLiteral("mallory")));
+        for (int i = 4092; i < 4096; ++i)
+            QVERIFY(store.take(mallorys.at(i), QStringLiteral("mallory")));
+        QCOMPARE(store.size(), 0);
+        QCOMPARE(store.pendingFor(QStringLiteral("mallory")), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_TokenStore)

@@ -27,6 +27,13 @@ private Q_SLOTS:
         QCOMPARE(options.chatters.count, 0);
         QCOMPARE(options.chatters.maxReplies, 3);
         QCOMPARE(options.chatters.pmPaceMs, 0);
+        QCOMPARE(options.server.loginTimeoutMs, 30000);
+        QCOMPARE(options.server.packetTimeoutMs, 30000);
+        QCOMPARE(options.server.idleTimeoutMs, 30 * 60 * 1000);
+        QCOMPARE(options.server.maxPerAddress, 256);
+        // Below the open-file limit, so that accepting never runs out of descriptors.
+        QCOMPARE(options.server.maxConnections, ServerSettings::defaultMaxConnections());
+        QVERIFY(options.server.maxConnections < ServerSettings::openFileLimit());
     }
 
     void everyOption()
@@ -54,7 +61,12 @@ private Q_SLOTS:
             QStringLiteral("--room"), QStringLiteral("Lounge"), QStringLiteral("--phrases"),
             phrases.fileName(), QStringLiteral("--pace-ms"), QStringLiteral("1"),
             QStringLiteral("--reply-ms"), QStringLiteral("0"), QStringLiteral("--max-replies"),
-            QStringLiteral("5"), QStringLiteral("--pm-pace-ms"), QStringLiteral("250") }));
+            QStringLiteral("5"), QStringLiteral("--pm-pace-ms"), QStringLiteral("250"),
+            QStringLiteral("--max-connections"), QStringLiteral("100"),
+            QStringLiteral("--max-per-address"), QStringLiteral("10"),
+            QStringLiteral("--login-timeout"), QStringLiteral("5"),
+            QStringLiteral("--packet-timeout"), QStringLiteral("2"),
+            QStringLiteral("--idle-timeout"), QStringLiteral("0") }));
         YchtdOptions options;
         QString error;
         QVERIFY2(readYchtdOptions(parser, &options, &error), qPrintable(error));
@@ -76,6 +88,11 @@ private Q_SLOTS:
         QCOMPARE(options.chatters.replyDelayMs, 0);
         QCOMPARE(options.chatters.maxReplies, 5);
         QCOMPARE(options.chatters.pmPaceMs, 250);
+        QCOMPARE(options.server.maxConnections, 100);
+        QCOMPARE(options.server.maxPerAddress, 10);
+        QCOMPARE(options.server.loginTimeoutMs, 5000);
+        QCOMPARE(options.server.packetTimeoutMs, 2000);
+        QCOMPARE(options.server.idleTimeoutMs, 0);
     }
 
     void badValues_data()
@@ -105,6 +122,16 @@ private Q_SLOTS:
         QTest::newRow("missing accounts")
             << QStringList { QStringLiteral("--accounts"), QStringLiteral("/nonexistent") };
         QTest::newRow("stray argument") << QStringList { QStringLiteral("8080") };
+        QTest::newRow("no connections")
+            << QStringList { QStringLiteral("--max-connections"), QStringLiteral("0") };
+        QTest::newRow("per address not a number")
+            << QStringList { QStringLiteral("--max-per-address"), QStringLiteral("many") };
+        QTest::newRow("zero packet timeout")
+            << QStringList { QStringLiteral("--packet-timeout"), QStringLiteral("0") };
+        QTest::newRow("zero login timeout")
+            << QStringList { QStringLiteral("--login-timeout"), QStringLiteral("0") };
+        QTest::newRow("negative idle timeout")
+            << QStringList { QStringLiteral("--idle-timeout"), QStringLiteral("-5") };
     }
     void badValues()
     {

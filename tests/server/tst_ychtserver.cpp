@@ -70,6 +70,48 @@ protected:
     void deliver(const QByteArray &) override { }
 };
 
+// A plain connection from a chosen loopback address (any of 127.0.0.0/8 is this host).
+class Probe : public QObject
+{
+public:
+    Probe(const QHostAddress &from, quint16 port)
+    {
+        connect(&socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
+            if (s == QAbstractSocket::ConnectedState)
+                connected = true;
+            else if (s == QAbstractSocket::UnconnectedState)
+                closed = true;
+        });
+        socket.bind(from, 0);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTcpSocket socket;
+    bool connected = false;
+    bool closed = false;
+};
+
+template<typename T> int closedCount(const std::vector<std::unique_ptr<T>> &clients)
+{
+    return int(std::count_if(
+        clients.cbegin(), clients.cend(), [](const std::unique_ptr<T> &c) { return c->closed; }));
+}
+
+// Whether a message from one member reaches the other.
+bool stillChatting(WSock *from, WSock *to, const QString &text)
+{
+    QSignalSpy heard(to, &WSock::ReceivedMessage);
+    from->ychtSendMessage(text);
+    return QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant> &args : heard) {
+                if (args.at(1).toString() == text)
+                    return true;
+            }
+            return false;
+        },
+        10000);
+}
+
 } // namespace
 
 class tst_YchtServer : public QObject
@@ -642,12 +684,32 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("bobby"), QStringLiteral("mallory") }));
     }
 
+    // Its own queue's limit, or the budget of all queues together, drops a client that does not
+    // read; a member that reads hears everything.
+    void slowReaderIsDropped_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("its own limit")
+            << qint64(64 * 1024) << qint64(64 * 1024 * 1024) << QStringLiteral("not reading");
+        QTest::newRow("the budget of all") << qint64(64 * 1024 * 1024) << qint64(96 * 1024)
+                                           << QStringLiteral("not reading, over the memory budget");
+    }
     void slowReaderIsDropped()
     {
+        QFETCH(qint64, limit);
+        QFETCH(qint64, budget);
+        QFETCH(QString, reason);
         ServerSettings settings = testSettings();
-        settings.writeBacklogLimit = 64 * 1024;
+        settings.writeBacklogLimit = limit;
+        settings.writeBacklogBudget = budget;
+        settings.writeStallMs = 300;
         auto server = startServer(settings);
         QVERIFY(server);
+        QStringList lines;
+        connect(server.get(), &YchtServer::logLine, this,
+            [&lines](const QString &line) { lines.append(line); });
         auto bobby = loggedIn(*server, QStringLiteral("bobby"));
         QVERIFY(bobby);
         QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
@@ -686,6 +748,257 @@ private Q_SLOTS:
         QCOMPARE(left.constFirst().constFirst().toString(), QStringLiteral("sloth"));
         server->removeLocalMember(&loud);
         QCOMPARE(server->connectionCount(), 1);
+        QTRY_VERIFY(server->backlogBytes() < budget);
+        QVERIFY(lines.filter(QStringLiteral("disconnection of sloth"))
+                    .constFirst()
+                    .endsWith(QLatin1String("): ") + reason));
+    }
+
+    // Over the budget of all queues, but every client reads: nobody goes.
+    void aBurstToReadersIsNoReasonToDrop()
+    {
+        ServerSettings settings = testSettings();
+        settings.writeBacklogBudget = 16 * 1024;
+        auto [server, alice, bobby] = twoInLounge(settings);
+        QVERIFY(server);
+        LoudMember loud;
+        QVERIFY(server->addLocalMember(&loud, QStringLiteral("loudmouth")));
+        server->submit(&loud, TypeCommand, "join Lounge");
+        QSignalSpy toAlice(alice.get(), &WSock::ReceivedMessage);
+        QSignalSpy toBobby(bobby.get(), &WSock::ReceivedMessage);
+        const QByteArray filler(400, 'x');
+        for (int i = 0; i < 200; ++i)
+            server->submit(&loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(i));
+        QVERIFY(server->backlogBytes() > settings.writeBacklogBudget);
+        QTRY_COMPARE(toAlice.size(), 200);
+        QTRY_COMPARE(toBobby.size(), 200);
+        QVERIFY(alice->isConnected() && bobby->isConnected());
+        QCOMPARE(server->connectionCount(), 2);
+        server->removeLocalMember(&loud);
+    }
+
+    void connectionsFromOneAddressAreLimited()
+    {
+        ServerSettings settings = testSettings();
+        settings.maxPerAddress = 3;
+        auto [server, alice, bobby] = twoInLounge(settings);
+        QVERIFY(server);
+        QTRY_COMPARE(server->descriptorCount(), 2);
+
+        const QHostAddress other(QStringLiteral("127.0.0.2"));
+        std::vector<std::unique_ptr<Probe>> probes;
+        for (int i = 0; i < 5; ++i)
+            probes.push_back(std::make_unique<Probe>(other, server->chatPort()));
+        QTRY_COMPARE(closedCount(probes), 2);
+        QCOMPARE(server->descriptorCount(), 5);
+        QVERIFY(stillChatting(alice.get(), bobby.get(), QStringLiteral("still here")));
+        QCOMPARE(closedCount(probes), 2);
+
+        // Its connections gone, the address may connect again.
+        probes.clear();
+        QTRY_COMPARE(server->descriptorCount(), 2);
+        Probe again(other, server->chatPort());
+        QTRY_VERIFY(again.connected);
+        QVERIFY(stillChatting(bobby.get(), alice.get(), QStringLiteral("and here")));
+        QVERIFY(!again.closed);
+        QCOMPARE(server->descriptorCount(), 3);
+    }
+
+    void connectionsInAllAreLimited()
+    {
+        ServerSettings settings = testSettings();
+        settings.maxConnections = 4;
+        auto [server, alice, bobby] = twoInLounge(settings);
+        QVERIFY(server);
+        QStringList lines;
+        connect(server.get(), &YchtServer::logLine, this,
+            [&lines](const QString &line) { lines.append(line); });
+        QTRY_COMPARE(server->descriptorCount(), 2);
+
+        std::vector<std::unique_ptr<Probe>> probes;
+        for (int i = 0; i < 4; ++i) {
+            probes.push_back(std::make_unique<Probe>(QHostAddress(QHostAddress::LocalHost),
+                i % 2 ? server->chatPort() : server->loginPort()));
+        }
+        QTRY_COMPARE(closedCount(probes), 2);
+        QCOMPARE(server->descriptorCount(), 4);
+        QVERIFY(stillChatting(alice.get(), bobby.get(), QStringLiteral("room for us")));
+        QVERIFY(lines.join(QLatin1Char('\n'))
+                    .contains(QLatin1String("refused: 4 of 4 connections open")));
+    }
+
+    // A packet begun must be finished in time, before the login and after it; the members who
+    // send whole packets chat on all the while.
+    void unfinishedPacketIsCutOff_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray message
+            = Ycht::BuildPacket(TypeMessage, "Lounge\x01" + QByteArray(200, 'x'));
+        QTest::newRow("header cut short, logged in") << true << message.left(10);
+        QTest::newRow("payload cut short, logged in") << true << message.chopped(50);
+        QTest::newRow("header cut short, before the login") << false << message.left(10);
+    }
+    void unfinishedPacketIsCutOff()
+    {
+        QFETCH(bool, loggedIn);
+        QFETCH(QByteArray, bytes);
+        ServerSettings settings = testSettings();
+        settings.packetTimeoutMs = 300;
+        auto [server, alice, bobby] = twoInLounge(settings);
+        QVERIFY(server);
+        std::unique_ptr<RawClient> raw;
+        if (loggedIn) {
+            raw = rawLoggedIn(*server, "mallory");
+        } else {
+            raw = std::make_unique<RawClient>(server->chatPort());
+            QVERIFY(raw->waitConnected());
+        }
+        QVERIFY(raw);
+        raw->socket.write(bytes);
+        QTRY_VERIFY(server->unfinishedBytes() > 0);
+        QVERIFY(raw->waitClosed());
+        QCOMPARE(server->unfinishedBytes(), 0);
+        QVERIFY(stillChatting(alice.get(), bobby.get(), QStringLiteral("we stay")));
+        QVERIFY(alice->isConnected() && bobby->isConnected());
+        QTRY_COMPARE(server->connectionCount(), 2);
+    }
+
+    void idleClientIsLoggedOff()
+    {
+        ServerSettings settings = testSettings();
+        settings.idleTimeoutMs = 500;
+        auto server = startServer(settings);
+        QVERIFY(server);
+        // A client that pings when it has nothing else to say.
+        auto alice = newClient(*server, QStringLiteral("alice"));
+        alice->setKeepAliveInterval(100);
+        QSignalSpy connected(alice.get(), &WSock::Connected);
+        alice->ychtConnect();
+        QVERIFY(connected.wait(10000));
+        auto idle = rawLoggedIn(*server, "sloth");
+        QVERIFY(idle);
+
+        QVERIFY(idle->waitClosed());
+        QVERIFY(!idle->packets.isEmpty());
+        QCOMPARE(idle->packets.constLast().type, TypeLogout);
+        QCOMPARE(idle->packets.constLast().payload,
+            QByteArray("Logged off: nothing received for too long."));
+        QVERIFY(!server->isOnline(QStringLiteral("sloth")));
+        // Well past the idle time, the pinging client is still in.
+        QVERIFY(!connected.wait(1500));
+        QVERIFY(server->isOnline(QStringLiteral("alice")));
+        QVERIFY(alice->isConnected());
+    }
+
+    void unfinishedPacketsStayWithinTheirBudget()
+    {
+        ServerSettings settings = testSettings();
+        settings.unfinishedBudget = 200 * 1024;
+        auto [server, alice, bobby] = twoInLounge(settings);
+        QVERIFY(server);
+        std::vector<std::unique_ptr<RawClient>> holders;
+        for (int i = 0; i < 5; ++i) {
+            holders.push_back(rawLoggedIn(*server, "holder" + QByteArray::number(i)));
+            QVERIFY(holders.back());
+        }
+        const QByteArray big
+            = Ycht::BuildLongPacket(TypeMessage, "Lounge\x01" + QByteArray(60000, 'x'));
+        for (auto &h : holders)
+            h->socket.write(big.left(50000));
+        QTRY_VERIFY(closedCount(holders) >= 1);
+        QVERIFY(stillChatting(alice.get(), bobby.get(), QStringLiteral("unhurt")));
+        // The largest went, the others hold on within the budget.
+        QVERIFY(closedCount(holders) < 5);
+        QVERIFY(server->unfinishedBytes() <= settings.unfinishedBudget);
+        QVERIFY(server->unfinishedBytes() >= 50000);
+    }
+
+    // A member who was quiet may send a few seconds' worth at once: what a stall in between held
+    // back is no flood.
+    void backlogAfterAQuietSpellIsNoFlood()
+    {
+        ServerSettings settings = testSettings();
+        settings.floodLimit = 20;
+        auto server = startServer(settings);
+        QVERIFY(server);
+        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        QVERIFY(bobby);
+        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
+        auto raw = rawLoggedIn(*server, "mallory");
+        QVERIFY(raw);
+        raw->send(TypeCommand, "join Lounge");
+        QVERIFY(raw->waitPackets(1));
+
+        QSignalSpy heard(bobby.get(), &WSock::ReceivedMessage);
+        QByteArray backlog;
+        for (int i = 0; i < 30; ++i)
+            backlog += Ycht::BuildPacket(TypeMessage, "Lounge\x01m" + QByteArray::number(i));
+        raw->socket.write(backlog);
+        QTRY_COMPARE(heard.size(), 30);
+        QCOMPARE(heard.constLast().at(1).toString(), QStringLiteral("m29"));
+        QVERIFY(roundTrip(bobby.get(), QStringLiteral("bobby")));
+        for (const Ycht::Packet &p : std::as_const(raw->packets))
+            QVERIFY(!p.payload.contains(Ansi::toBytes(DangerText)));
+    }
+
+    void ticketFloodLeavesOtherUsersTickets()
+    {
+        ServerSettings settings = testSettings();
+        settings.accounts = Accounts::fromLines({ "carol:secret", "mallory:secret" });
+        settings.ticketCapacity = 16;
+        auto server = startServer(settings);
+        QVERIFY(server);
+        const QByteArray carols
+            = Ycht::ExtractCookies(httpLogin(server->loginPort(), "carol", "secret"));
+        QVERIFY(carols != Ycht::InvalidCookies);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(httpLogin(server->loginPort(), "mallory", "secret").startsWith("HTTP/1.1 200"));
+
+        RawClient raw(server->chatPort());
+        QVERIFY(raw.waitConnected());
+        raw.socket.write(Ycht::BuildLoginPacket("carol", carols));
+        QVERIFY(raw.waitPackets(1));
+        QCOMPARE(raw.packets.constFirst().type, TypeLogin);
+        QVERIFY(server->isOnline(QStringLiteral("carol")));
+    }
+
+    void logShowsUnprintableCharactersEscaped()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        QStringList lines;
+        connect(server.get(), &YchtServer::logLine, this,
+            [&lines](const QString &line) { lines.append(line); });
+        auto raw = rawLoggedIn(*server, "mallory");
+        QVERIFY(raw);
+        raw->send(TypeCommand, "join Lou\x8Dnge\x9D");
+        QVERIFY(raw->waitPackets(1));
+        const QString all = lines.join(QLatin1Char('\n'));
+        QVERIFY2(all.contains(QLatin1String("mallory joined Lou\\x8dnge\\x9d")), qPrintable(all));
+        QVERIFY(!all.contains(QChar(0x8D)) && !all.contains(QChar(0x9D)));
+    }
+
+    void joinsAndLeavesOfOneMemberAreSummarised()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        QStringList lines;
+        connect(server.get(), &YchtServer::logLine, this,
+            [&lines](const QString &line) { lines.append(line); });
+        LoudMember hopper;
+        QVERIFY(server->addLocalMember(&hopper, QStringLiteral("hopper")));
+        for (int i = 0; i < 200; ++i)
+            server->submit(&hopper, TypeCommand, i % 2 ? "join Garden" : "join Lounge");
+        server->removeLocalMember(&hopper);
+        // 200 joins, 199 leaves on the way and the last leave: 400 room lines in all.
+        const qsizetype logged = std::count_if(lines.cbegin(), lines.cend(), [](const QString &l) {
+            return l.startsWith(QLatin1String("hopper joined"))
+                || l.startsWith(QLatin1String("hopper left"));
+        });
+        QCOMPARE(logged, 20);
+        QVERIFY2(lines.contains(QStringLiteral("log: 380 joins and leaves of hopper left out")),
+            qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void longUserListReachesTheClient()

@@ -96,6 +96,27 @@ private Q_SLOTS:
         QVERIFY(reader.heldBytes() <= Ycht::HeaderSize);
     }
 
+    // A small limit before the login, the full one after it; what a packet in progress holds
+    // is told until the packet is complete.
+    void limitRaisedForTheNextPacket()
+    {
+        YchtStreamReader reader(1024);
+        const QByteArray login = Ycht::BuildLongPacket(1, QByteArray(1000, 'l'));
+        const QByteArray message = Ycht::BuildLongPacket(65, QByteArray(2000, 'm'));
+        QCOMPARE(readAll(reader, login, 100).size(), 1);
+        reader.setMaxPayload(ServerWire::MaxIncomingPayload);
+        reader.feed(QByteArrayView(message).first(1000));
+        QVERIFY(reader.unfinishedMemory() >= 1000);
+        reader.feed(QByteArrayView(message).sliced(1000));
+        QVERIFY(reader.hasPacket());
+        QCOMPARE(reader.unfinishedMemory(), 0);
+        QCOMPARE(reader.takePacket().payload.size(), 2000);
+
+        YchtStreamReader early(1024);
+        early.feed(QByteArrayView(message).first(Ycht::HeaderSize));
+        QVERIFY(early.isBroken());
+    }
+
     void exactly64KiBIsAccepted()
     {
         YchtStreamReader reader(ServerWire::MaxIncomingPayload);
