@@ -12,43 +12,6 @@ constexpr qint64 MinuteMs = 60 * 1000;
 
 } // namespace
 
-void SendBucket::configure(int perSecond, int burst, qint64 nowMs)
-{
-    m_perSecond = std::max(0, perSecond);
-    // Without a burst one packet may still go at a time.
-    m_capacityMilli = qint64(std::max(1, burst)) * 1000;
-    m_milli = m_capacityMilli;
-    m_lastMs = nowMs;
-}
-
-void SendBucket::refill(qint64 nowMs)
-{
-    if (nowMs > m_lastMs)
-        m_milli = std::min(m_capacityMilli, m_milli + (nowMs - m_lastMs) * m_perSecond);
-    m_lastMs = nowMs;
-}
-
-bool SendBucket::take(qint64 nowMs)
-{
-    if (isOff())
-        return true;
-    refill(nowMs);
-    if (m_milli < 1000)
-        return false;
-    m_milli -= 1000;
-    return true;
-}
-
-qint64 SendBucket::msUntilToken(qint64 nowMs)
-{
-    if (isOff())
-        return 0;
-    refill(nowMs);
-    if (m_milli >= 1000)
-        return 0;
-    return (1000 - m_milli + m_perSecond - 1) / m_perSecond;
-}
-
 void SenderLimit::setPerMinute(int perMinute)
 {
     m_perMinute = std::max(0, perMinute);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tokenbucket.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -9,28 +11,6 @@
 
 class QTimer;
 class WSock;
-
-// Packets a second with a burst: starts full, refills on a steady clock. A rate of 0 lets
-// everything through.
-class SendBucket
-{
-public:
-    void configure(int perSecond, int burst, qint64 nowMs);
-    bool isOff() const { return m_perSecond <= 0; }
-    // Takes one packet's token; false when the bucket is empty.
-    bool take(qint64 nowMs);
-    // Milliseconds until the next token is there; 0 when one is there now.
-    qint64 msUntilToken(qint64 nowMs);
-
-private:
-    void refill(qint64 nowMs);
-
-    // In thousandths of a packet, so that a millisecond's refill is whole.
-    qint64 m_milli = 0;
-    qint64 m_capacityMilli = 0;
-    qint64 m_perSecond = 0;
-    qint64 m_lastMs = 0;
-};
 
 // Private messages from one user that the bot answers: so many a minute, with as many at once;
 // user names in any letter case are one user. 0 answers all.
@@ -132,7 +112,7 @@ private:
     WSock *m_ycht;
     Clock m_clock;
     QTimer *m_drainTimer;
-    SendBucket m_bucket;
+    TokenBucket m_bucket;
     SenderLimit m_senders;
     int m_rate = DefaultRate;
     int m_burst = DefaultBurst;

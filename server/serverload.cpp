@@ -62,35 +62,3 @@ void ServerLoad::release(const QHostAddress &key)
         m_perAddress.erase(it);
 }
 
-TokenBucket::TokenBucket(int perSecond, int burstSeconds, qint64 nowMs)
-    : m_capacityMilli(qint64(std::max(1, perSecond)) * std::max(1, burstSeconds) * 1000)
-    , m_perSecond(std::max(1, perSecond))
-    , m_lastMs(nowMs)
-{
-    m_milli = m_capacityMilli;
-}
-
-void TokenBucket::refill(qint64 nowMs)
-{
-    if (nowMs <= m_lastMs)
-        return;
-    // One packet per 1000 / perSecond ms: perSecond thousandths per millisecond.
-    const qint64 elapsed = std::min<qint64>(nowMs - m_lastMs, m_capacityMilli);
-    m_milli = std::min(m_capacityMilli, m_milli + elapsed * m_perSecond);
-    m_lastMs = nowMs;
-}
-
-bool TokenBucket::take(qint64 nowMs)
-{
-    refill(nowMs);
-    if (m_milli < 1000)
-        return false;
-    m_milli -= 1000;
-    return true;
-}
-
-qint64 TokenBucket::available(qint64 nowMs)
-{
-    refill(nowMs);
-    return m_milli / 1000;
-}

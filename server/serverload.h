@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tokenbucket.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -41,30 +43,9 @@ private:
     int m_maxPerAddress;
 };
 
-// The flood rule: a bucket of packets that refills at a steady rate by the clock, and holds a
-// few seconds' worth. A client that keeps under the rate never runs dry, also when a stall (of
-// the server, or of the network) hands the server seconds of its packets at once; a client
-// that sends faster empties it and loses what it sends beyond the rate.
-class TokenBucket
-{
-public:
-    static constexpr int DefaultBurstSeconds = 3;
+// The flood rule: a TokenBucket that refills at a member's allowed rate and holds this many
+// seconds' worth. A client that keeps under the rate never runs dry, also when a stall (of the
+// server, or of the network) hands the server seconds of its packets at once; a client that
+// sends faster empties it and loses what it sends beyond the rate.
+constexpr int FloodBurstSeconds = 3;
 
-    TokenBucket() = default;
-    // Starts full at the given time (milliseconds on a steady clock).
-    TokenBucket(int perSecond, int burstSeconds, qint64 nowMs);
-
-    // Takes one packet's token; false when the bucket is empty.
-    bool take(qint64 nowMs);
-    // Whole packets the bucket would let through now.
-    qint64 available(qint64 nowMs);
-
-private:
-    void refill(qint64 nowMs);
-
-    // In thousandths of a packet, so that a millisecond's refill is whole.
-    qint64 m_milli = 0;
-    qint64 m_capacityMilli = 0;
-    qint64 m_perSecond = 0;
-    qint64 m_lastMs = 0;
-};

@@ -123,7 +123,8 @@ public:
         , peer(peerOf(s))
         , addressKey(key)
         , lastPacketMs(now)
-        , flood(settings.floodLimit, TokenBucket::DefaultBurstSeconds, now)
+        , flood(std::max(1, settings.floodLimit),
+              qint64(std::max(1, settings.floodLimit)) * FloodBurstSeconds, now)
         , lastDrainedMs(now)
         , m_load(std::move(load))
         , m_backlogLimit(settings.writeBacklogLimit)

@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(int, rate);
         QFETCH(int, burst);
         QFETCH(QString, steps);
-        SendBucket bucket;
+        TokenBucket bucket;
         bucket.configure(rate, burst, 0);
         for (const QString &step : steps.split(QLatin1Char(' '))) {
             const qint64 at = step.section(QLatin1Char(':'), 0, 0).toLongLong();
@@ -91,7 +91,7 @@ private Q_SLOTS:
 
     void bucketTellsTheWait()
     {
-        SendBucket bucket;
+        TokenBucket bucket;
         bucket.configure(5, 2, 1000);
         QCOMPARE(bucket.msUntilToken(1000), 0);
         QVERIFY(bucket.take(1000) && bucket.take(1000));

@@ -79,7 +79,7 @@ private Q_SLOTS:
     {
         QFETCH(int, stallMs);
         QFETCH(bool, allPass);
-        TokenBucket bucket(20, TokenBucket::DefaultBurstSeconds, 0);
+        TokenBucket bucket(20, 20 * FloodBurstSeconds, 0);
         qint64 now = 0;
         for (int i = 0; i < 50; ++i, now += 100)
             QVERIFY(bucket.take(now));
@@ -98,7 +98,7 @@ private Q_SLOTS:
 
     void aFloodIsCutToTheRate()
     {
-        TokenBucket bucket(20, 3, 1000);
+        TokenBucket bucket(20, 60, 1000);
         int passed = 0;
         for (int i = 0; i < 200; ++i)
             passed += bucket.take(1000) ? 1 : 0;
