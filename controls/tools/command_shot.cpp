@@ -4,6 +4,7 @@
 // Usage: command_shot [folder]; runs on any platform plugin, offscreen included.
 
 #include "controls/command.h"
+#include "controls/tools/shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,11 +75,9 @@ QImage shoot(const Scheme &scheme, Look look)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    if (!folder.exists() && !QDir().mkpath(folder.path())) {
-        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+    QDir folder;
+    if (!Shots::outputFolder(argc, argv, &folder))
         return 1;
-    }
 
     bool ok = true;
     for (const Scheme &scheme : schemes)

@@ -4,6 +4,7 @@
 // many times (frmLogin-zoomN.png, frmAbout-zoomN.png). Runs on any platform plugin, offscreen
 // included.
 
+#include "controls/tools/shots.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmLogin.h"
 
@@ -40,12 +41,7 @@ bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
     if (!QTest::qWaitForWindowExposed(&dialog))
         return false;
     const QImage shot = dialog.grab().toImage();
-    bool ok = shot.save(folder.filePath(name + QStringLiteral(".png")));
-    if (zoom > 1) {
-        ok &= shot.scaled(shot.size() * zoom)
-                  .save(folder.filePath(QStringLiteral("%1-zoom%2.png").arg(name).arg(zoom)));
-    }
-    return ok;
+    return Shots::save(shot, folder, name, zoom);
 }
 
 } // namespace
@@ -54,12 +50,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(sampleIcon());
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    const int zoom = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 8) : 1;
-    if (!folder.exists() && !QDir().mkpath(folder.path())) {
-        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+    QDir folder;
+    if (!Shots::outputFolder(argc, argv, &folder))
         return 1;
-    }
+    const int zoom = Shots::zoom(argc, argv);
 
     bool ok = true;
     {

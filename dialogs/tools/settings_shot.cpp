@@ -5,6 +5,7 @@
 // that many times (frmSettings-general-zoomN.png, ...). Runs on any platform plugin, offscreen
 // included; the store is a temporary file, never the operator's settings.
 
+#include "controls/tools/shots.h"
 #include "dialogs/frmSettings.h"
 #include "settings/modsettings.h"
 
@@ -21,12 +22,7 @@ bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
 {
     QApplication::processEvents();
     const QImage shot = dialog.grab().toImage();
-    bool ok = shot.save(folder.filePath(name + QStringLiteral(".png")));
-    if (zoom > 1) {
-        ok &= shot.scaled(shot.size() * zoom)
-                  .save(folder.filePath(QStringLiteral("%1-zoom%2.png").arg(name).arg(zoom)));
-    }
-    return ok;
+    return Shots::save(shot, folder, name, zoom);
 }
 
 void storeSample()
@@ -53,12 +49,10 @@ void storeSample()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    const int zoom = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 8) : 1;
-    if (!folder.exists() && !QDir().mkpath(folder.path())) {
-        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+    QDir folder;
+    if (!Shots::outputFolder(argc, argv, &folder))
         return 1;
-    }
+    const int zoom = Shots::zoom(argc, argv);
     QTemporaryDir storeFolder;
     if (!storeFolder.isValid()) {
         QTextStream(stderr) << "cannot create a temporary store\n";

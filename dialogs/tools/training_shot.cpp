@@ -5,6 +5,7 @@
 // enlarged that many times. Runs on any platform plugin, offscreen included.
 
 #include "controls/command.h"
+#include "controls/tools/shots.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
 #include "training/modDatabase.h"
@@ -22,12 +23,7 @@ namespace {
 bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
 {
     const QImage shot = dialog.grab().toImage();
-    bool ok = shot.save(folder.filePath(name + QStringLiteral(".png")));
-    if (zoom > 1) {
-        ok &= shot.scaled(shot.size() * zoom)
-                  .save(folder.filePath(QStringLiteral("%1-zoom%2.png").arg(name).arg(zoom)));
-    }
-    return ok;
+    return Shots::save(shot, folder, name, zoom);
 }
 
 bool open(QDialog &dialog)
@@ -53,12 +49,10 @@ void clickRow(QTreeWidget *list, int row)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    const int zoom = argc > 2 ? qBound(1, QString::fromLocal8Bit(argv[2]).toInt(), 8) : 1;
-    if (!folder.exists() && !QDir().mkpath(folder.path())) {
-        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+    QDir folder;
+    if (!Shots::outputFolder(argc, argv, &folder))
         return 1;
-    }
+    const int zoom = Shots::zoom(argc, argv);
     QTemporaryDir data;
     if (!data.isValid())
         return 1;

@@ -8,6 +8,7 @@
 #include "bot/chatlog.h"
 #include "bot/chattermodel.h"
 #include "chat/wsock.h"
+#include "controls/tools/shots.h"
 #include "server/chatters.h"
 #include "server/ychtserver.h"
 #include "settings/modsettings.h"
@@ -157,10 +158,8 @@ bool run(const QDir &folder)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    if (!folder.exists() && !QDir().mkpath(folder.path())) {
-        QTextStream(stderr) << "cannot create " << folder.path() << "\n";
+    QDir folder;
+    if (!Shots::outputFolder(argc, argv, &folder))
         return 1;
-    }
     return run(folder) ? 0 : 1;
 }
