@@ -1,10 +1,8 @@
 #include "bot/rtfwriter.h"
 
 #include "core/ansi.h"
+#include "core/savefile.h"
 
-#include <QSaveFile>
-
-#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -140,23 +138,12 @@ QByteArray write(const QList<ChatPiece> &pieces)
 
 bool save(const QString &path, const QList<ChatPiece> &pieces, QString *error)
 {
-    QSaveFile file(path);
-    const auto fail = [&](const QString &reason) {
-        file.cancelWriting();
+    QString reason;
+    if (!SaveFile::writeWhole(path, write(pieces), &reason)) {
         if (error)
             *error = QStringLiteral("Cannot write %1: %2").arg(path, reason);
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = write(pieces);
-    // commit() does not see a failure of the last flush (a full disk, a size limit), and
-    // errorString() then has no reason, so the buffer is flushed and checked here.
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fail(errno != 0 ? qt_error_string(errno) : file.errorString());
-    if (!file.commit())
-        return fail(file.errorString());
+    }
     if (error)
         error->clear();
     return true;

@@ -1,6 +1,7 @@
 #include "training/modDatabase.h"
 
 #include "core/ansi.h"
+#include "core/savefile.h"
 #include "training/clsXMLFileStrParser.h"
 #include "training/loadorder.h"
 #include "training/modXML.h"
@@ -161,19 +162,6 @@ std::vector<QByteArray> splitLines(const QByteArray &bytes)
     return lines;
 }
 
-// Writes on after a short write, so that a failure ends with the system's reason for it.
-bool writeAll(QFileDevice &file, const QByteArray &bytes)
-{
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return file.flush();
-}
-
 bool readWhole(const QString &path, QByteArray *bytes, QString *error = nullptr)
 {
     QFile file(path);
@@ -184,17 +172,6 @@ bool readWhole(const QString &path, QByteArray *bytes, QString *error = nullptr)
     }
     *bytes = file.readAll();
     if (file.error() == QFileDevice::NoError)
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
-}
-
-bool writeWhole(const QString &path, const QByteArray &bytes, QString *error = nullptr)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(file, bytes)
-        && file.commit())
         return true;
     if (error)
         *error = file.errorString();
@@ -434,7 +411,8 @@ bool SaveTrainingTable()
     const QString dataPath = filePath(QStringLiteral("Data.xml"));
     QSaveFile data(dataPath);
     // Unbuffered, so that a failed write reports the system's own reason (a full disk, ...).
-    if (!data.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(data, bytes)) {
+    if (!data.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || !SaveFile::writeAll(data, bytes)) {
         error = data.errorString();
         return false;
     }
@@ -445,7 +423,7 @@ bool SaveTrainingTable()
             error = QStringLiteral("Data.xml: ") + reason;
             return false;
         }
-        if (!writeWhole(filePath(QStringLiteral("Data.bak")), previous, &reason)) {
+        if (!SaveFile::writeWhole(filePath(QStringLiteral("Data.bak")), previous, &reason)) {
             error = QStringLiteral("Data.bak: ") + reason;
             return false;
         }
@@ -504,7 +482,7 @@ bool DeleteUnanswered(int count)
     QByteArray rest;
     for (auto it = lines.begin() + count; it != lines.end(); ++it)
         rest += *it;
-    return writeWhole(path, rest);
+    return SaveFile::writeWhole(path, rest);
 }
 
 } // namespace modDatabase
