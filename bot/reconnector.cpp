@@ -20,12 +20,9 @@ Reconnector::Reconnector(WSock *ycht, Say say, quint32 seed, QObject *parent)
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &Reconnector::attempt);
-    connect(m_ycht, &WSock::Connected, this, &Reconnector::onConnected);
-    connect(m_ycht, &WSock::Error, this, &Reconnector::onError);
-    connect(m_ycht, &WSock::RoomJoined, this, [this] {
-        m_nextPauseMs = m_basePauseMs;
-        m_rejoining = false;
-    });
+    connect(m_ycht, &WSock::Connected, this, &Reconnector::connectionChanged);
+    connect(m_ycht, &WSock::Error, this, [this] { errorRaised(m_ycht->lastErrorKind()); });
+    connect(m_ycht, &WSock::RoomJoined, this, &Reconnector::roomJoined);
 }
 
 Reconnector::~Reconnector() = default;
@@ -65,7 +62,13 @@ bool Reconnector::isWaiting() const
     return m_timer->isActive();
 }
 
-void Reconnector::onConnected(bool isConnected)
+void Reconnector::roomJoined()
+{
+    m_nextPauseMs = m_basePauseMs;
+    m_rejoining = false;
+}
+
+void Reconnector::connectionChanged(bool isConnected)
 {
     if (isConnected) {
         m_loggingIn = false;
@@ -76,14 +79,16 @@ void Reconnector::onConnected(bool isConnected)
         wait();
 }
 
-void Reconnector::onError(const QString &strError)
+void Reconnector::errorRaised(WSock::ErrorKind kind)
 {
     // Once logged in, an error says nothing about the connection: a drop comes as
-    // Connected(false). A command refused for want of a connection says nothing either.
-    if (!m_loggingIn || strError == WSock::NotConnectedText)
+    // Connected(false). Neither does a command refused for want of a connection, nor a text
+    // of the chat server's (a logout it sends comes with Connected(false) as well).
+    const bool refusal = kind == WSock::ErrorKind::LoginRefused;
+    if (!m_loggingIn || (!refusal && !WSock::isTemporary(kind)))
         return;
     m_loggingIn = false;
-    if (strError == WSock::LoginFailedText) {
+    if (refusal) {
         m_timer->stop();
         m_armed = false;
         m_refused = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/wsock.h"
+
 #include <QObject>
 #include <QRandomGenerator>
 #include <QString>
@@ -7,14 +9,15 @@
 #include <functional>
 
 class QTimer;
-class WSock;
 
 // Logs in again when the connection drops or a login fails for want of an answer: after a
 // pause that doubles from attempt to attempt up to a longest one, each drawn within a fifth
 // either side so that many bots do not come back in step. A join puts the pause back to the
-// shortest. A login the server refuses (a wrong password) ends the retries. WSock keeps the
-// user and the password of the last login; nothing here holds or shows them. Off by default:
-// then it does nothing at all.
+// shortest. A login the login server refuses (a wrong password: it answered in full and turned
+// the credentials down) ends the retries; a refused or failed connection, a login server that
+// answers late, breaks off or cannot log in now (5xx, 429) is only a hiccup and is retried. WSock
+// keeps the user and the password of the last login; nothing here holds or shows them. Off by
+// default: then it does nothing at all.
 class Reconnector : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,11 @@ public:
     // The session coming up is one of its own attempts, up to its first join.
     bool isRejoining() const { return m_rejoining; }
 
+    // What the connection reports, in the order it happens.
+    void connectionChanged(bool isConnected);
+    void errorRaised(WSock::ErrorKind kind);
+    void roomJoined();
+
     static QString waitingText(int delayMs);
     static const QString AttemptText;
     static const QString RefusedText;
@@ -57,8 +65,6 @@ Q_SIGNALS:
     void attemptStarted();
 
 private:
-    void onConnected(bool isConnected);
-    void onError(const QString &strError);
     void wait();
     void attempt();
 

@@ -27,6 +27,26 @@ bool headersComplete(const QByteArray &reply)
     return reply.contains("\r\n\r\n") || reply.contains("\n\n");
 }
 
+// The reply's first line, when it is an HTTP status line; its code goes to *code.
+QByteArray statusLine(const QByteArray &reply, int *code)
+{
+    QByteArray line = reply.left(reply.indexOf('\n'));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() < 2 || !parts[0].startsWith("HTTP/") || parts[1].size() != 3)
+        return QByteArray();
+    bool ok = false;
+    *code = parts[1].toInt(&ok);
+    return ok && *code >= 100 ? line.left(200) : QByteArray();
+}
+
+// A complete reply that turns the credentials down: a refusal, or a success without cookies.
+bool refusesCredentials(int code)
+{
+    return code == 401 || code == 403 || (code >= 200 && code < 300);
+}
+
 } // namespace
 
 const QString WSock::BuiltInLoginHost = QStringLiteral("localhost");
@@ -34,6 +54,38 @@ const QString WSock::BuiltInChatHost = QStringLiteral("localhost");
 const QString WSock::NotConnectedText = QStringLiteral("Winsock control not connected.");
 const QString WSock::LoginTimeoutText = QStringLiteral("The login server did not answer in time.");
 const QString WSock::ChatTimeoutText = QStringLiteral("The chat server did not answer in time.");
+const QString WSock::LoginCutText
+    = QStringLiteral("The login server's reply broke off before it was complete.");
+
+bool WSock::isTemporary(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::LoginUnavailable:
+    case ErrorKind::LoginCut:
+    case ErrorKind::ConnectFailed:
+    case ErrorKind::NoAnswer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString WSock::connectFailedText(
+    bool chatLeg, const QString &host, quint16 port, const QString &reason)
+{
+    const QString where = host.contains(QLatin1Char(':'))
+        ? QStringLiteral("[%1]:%2").arg(host).arg(port)
+        : QStringLiteral("%1:%2").arg(host).arg(port);
+    return QStringLiteral("Cannot connect to the %1 server at %2: %3.")
+        .arg(chatLeg ? QStringLiteral("chat") : QStringLiteral("login"), where, reason);
+}
+
+QString WSock::loginUnavailableText(const QString &statusLine)
+{
+    if (statusLine.isEmpty())
+        return QStringLiteral("The login server's reply holds neither cookies nor a status.");
+    return QStringLiteral("The login server cannot log in now (%1).").arg(statusLine);
+}
 
 WSock::WSock(QObject *parent)
     : QObject(parent)
@@ -57,6 +109,7 @@ WSock::WSock(QObject *parent)
     connect(m_socket, &QTcpSocket::connected, this, &WSock::onSocketConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &WSock::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &WSock::onPeerClosed);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &WSock::onSocketError);
     connect(
         m_reassemblyTimer, &QTimer::timeout, this, [this] { dispatchAll(m_assembler.flush()); });
     connect(m_loginReplyTimer, &QTimer::timeout, this, &WSock::finishLoginReply);
@@ -130,8 +183,9 @@ void WSock::closeQuietly()
 
 void WSock::connectTo(const QString &server, quint16 defaultPort)
 {
-    const Ycht::HostPort target = Ycht::ParseHostPort(server, defaultPort);
-    m_socket->connectToHost(target.host, target.port);
+    m_target = Ycht::ParseHostPort(server, defaultPort);
+    m_legConnected = false;
+    m_socket->connectToHost(m_target.host, m_target.port);
 }
 
 void WSock::ychtConnect()
@@ -139,8 +193,9 @@ void WSock::ychtConnect()
     ++m_attempt;
     m_loginCookies.clear();
     closeQuietly();
-    connectTo(m_serverLogin, Ycht::DefaultLoginPort);
+    // Before the connect: a connection that fails at once stops it again.
     m_answerTimer->start();
+    connectTo(m_serverLogin, Ycht::DefaultLoginPort);
 }
 
 void WSock::ychtClose()
@@ -154,8 +209,17 @@ bool WSock::RequireConnected()
 {
     if (isConnected())
         return true;
-    Q_EMIT Error(NotConnectedText);
+    raiseError(NotConnectedText, ErrorKind::NotConnected);
     return false;
+}
+
+bool WSock::raiseError(const QString &strError, ErrorKind kind)
+{
+    QPointer<WSock> self(this);
+    const quint64 attempt = m_attempt;
+    m_lastErrorKind = kind;
+    Q_EMIT Error(strError);
+    return self && m_attempt == attempt;
 }
 
 void WSock::send(quint8 type, const QByteArray &payload)
@@ -204,6 +268,7 @@ void WSock::ychtPing()
 
 void WSock::onSocketConnected()
 {
+    m_legConnected = true;
     const QByteArray user = Ansi::toBytes(m_username);
     if (m_loginCookies.isEmpty()) {
         const QByteArray host
@@ -234,31 +299,50 @@ void WSock::onReadyRead()
 void WSock::finishLoginReply()
 {
     m_loginReplyTimer->stop();
-    const QByteArray cookies = Ycht::ExtractCookies(m_loginReply.left(LoginReplyLimit));
+    const QByteArray reply = m_loginReply.left(LoginReplyLimit);
+    const QByteArray cookies = Ycht::ExtractCookies(reply);
     m_loginReply.clear();
     m_loginCookies = cookies;
     if (cookies == Ycht::InvalidCookies) {
-        QPointer<WSock> self(this);
-        const quint64 attempt = m_attempt;
-        Q_EMIT Error(LoginFailedText);
+        // Only a reply that came in full and turned the credentials down is a refusal; one
+        // that broke off, or a server that cannot log anybody in now, may do better later.
+        int code = 0;
+        const QByteArray status = statusLine(reply, &code);
+        QString why = LoginFailedText;
+        ErrorKind kind = ErrorKind::LoginRefused;
+        if (!headersComplete(reply)) {
+            why = LoginCutText;
+            kind = ErrorKind::LoginCut;
+        } else if (status.isEmpty() || !refusesCredentials(code)) {
+            why = loginUnavailableText(text(status));
+            kind = ErrorKind::LoginUnavailable;
+        }
         // A handler that started a new login owns the socket now.
-        if (self && m_attempt == attempt)
+        if (raiseError(why, kind))
             closeQuietly();
         return;
     }
     closeQuietly();
-    connectTo(m_serverChat, Ycht::DefaultChatPort);
     m_answerTimer->start();
+    connectTo(m_serverChat, Ycht::DefaultChatPort);
 }
 
 void WSock::onAnswerTimeout()
 {
     const QString &why = m_loginCookies.isEmpty() ? LoginTimeoutText : ChatTimeoutText;
-    QPointer<WSock> self(this);
-    const quint64 attempt = m_attempt;
-    Q_EMIT Error(why);
     // A handler that started a new login owns the socket now.
-    if (self && m_attempt == attempt)
+    if (raiseError(why, ErrorKind::NoAnswer))
+        closeQuietly();
+}
+
+void WSock::onSocketError()
+{
+    // Errors of a connected socket end in its close, which is reported as such.
+    if (m_legConnected || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return;
+    const QString why = connectFailedText(
+        !m_loginCookies.isEmpty(), m_target.host, m_target.port, m_socket->errorString());
+    if (raiseError(why, ErrorKind::ConnectFailed))
         closeQuietly();
 }
 
@@ -320,7 +404,7 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
         return;
     const qsizetype n = f.size();
     if (text(f[0]) == DangerText) {
-        Q_EMIT Error(text(f[0]));
+        raiseError(text(f[0]), ErrorKind::ServerText);
         return;
     }
     switch (type) {
@@ -336,8 +420,12 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
         m_answerTimer->stop();
         m_keepAliveTimer->stop();
         m_online = false;
-        Q_EMIT Error(text(f[0]));
-        Q_EMIT Connected(false);
+        {
+            QPointer<WSock> self(this);
+            raiseError(text(f[0]), ErrorKind::ServerText);
+            if (self)
+                Q_EMIT Connected(false);
+        }
         break;
     case TypeJoin:
         dispatchJoin(f);
@@ -372,9 +460,9 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
         Q_EMIT ReceivedEmail(text(f[0]));
         break;
     default:
-        Q_EMIT Error(QStringLiteral("Unhandled packet. Report this number (")
-            + QString::number(type)
-            + QStringLiteral(") and possibly what the purpose of it is and i'll implement it."));
+        raiseError(QStringLiteral("Unhandled packet. Report this number (") + QString::number(type)
+                + QStringLiteral(") and possibly what the purpose of it is and i'll implement it."),
+            ErrorKind::ServerText);
         break;
     }
 }
@@ -382,7 +470,7 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
 void WSock::dispatchJoin(const QList<QByteArray> &f)
 {
     if (text(f[JoinRoomField]) == RoomFullText) {
-        Q_EMIT Error(text(f[JoinRoomField]));
+        raiseError(text(f[JoinRoomField]), ErrorKind::ServerText);
         return;
     }
     if (f.size() <= JoinUserListField)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ycht/ychtcodec.h"
+#include "ycht/ychtlogin.h"
 #include "ycht/ychtprotocol.h"
 
 #include <QByteArray>
@@ -31,6 +32,43 @@ public:
     static inline const QString &LoginFailedText = Ycht::LoginFailedText;
     static inline const QString &RoomFullText = Ycht::RoomFullText;
     static inline const QString &DangerText = Ycht::DangerText;
+    // What Error says when the login server's reply breaks off before its headers end.
+    static const QString LoginCutText;
+
+    // What kind of failure the last Error reports, for a holder that must tell a refused
+    // password from a passing hiccup without reading the text.
+    enum class ErrorKind {
+        None,
+        // A text of the chat server's, a packet it cannot handle, or a full room.
+        ServerText,
+        // A command while the socket is not connected.
+        NotConnected,
+        // The login server answered in full and turned the credentials down: status 401 or
+        // 403, or a success without the cookies.
+        LoginRefused,
+        // The login server answered in full without a verdict on the credentials: a 5xx or
+        // 429 status, or anything else without the cookies.
+        LoginUnavailable,
+        // The login reply broke off before its headers ended.
+        LoginCut,
+        // No connection could be made (refused, host unknown, network down).
+        ConnectFailed,
+        // A leg of the login got no answer in time.
+        NoAnswer,
+    };
+    Q_ENUM(ErrorKind)
+    // Whether logging in again later may go better.
+    static bool isTemporary(ErrorKind kind);
+    // The kind of the Error raised last; read it from an Error handler.
+    ErrorKind lastErrorKind() const { return m_lastErrorKind; }
+
+    // What Error says when a connection cannot be made: the server's role, its host and port,
+    // and the system's reason.
+    static QString connectFailedText(
+        bool chatLeg, const QString &host, quint16 port, const QString &reason);
+    // What Error says when the login server answers without cookies and without turning the
+    // credentials down; the status line as it came, or empty when there was none.
+    static QString loginUnavailableText(const QString &statusLine);
 
     explicit WSock(QObject *parent = nullptr);
     ~WSock() override;
@@ -89,6 +127,9 @@ private:
     friend struct WSockTestAccess;
 
     bool RequireConnected();
+    // Raises Error with its kind; false when a handler destroyed the control or started
+    // another login, which then owns the socket.
+    bool raiseError(const QString &strError, ErrorKind kind);
     void send(quint8 type, const QByteArray &payload);
     void closeQuietly();
     void connectTo(const QString &server, quint16 defaultPort);
@@ -98,6 +139,7 @@ private:
     void onPeerClosed();
     void finishLoginReply();
     void onAnswerTimeout();
+    void onSocketError();
 
     void SplitArrival(const QByteArray &arrival);
     void dispatchAll(const QList<Ycht::Packet> &packets);
@@ -121,6 +163,10 @@ private:
     QByteArray m_loginReply;
     QString m_joinedRoom;
     quint64 m_attempt = 0;
+    ErrorKind m_lastErrorKind = ErrorKind::None;
+    // Where the socket is connecting to, and whether it got there.
+    Ycht::HostPort m_target;
+    bool m_legConnected = false;
     // The chat login was accepted and no logout has come since.
     bool m_online = false;
 };

@@ -1,6 +1,7 @@
 #include "botrig.h"
 
 #include "bot/reconnector.h"
+#include "tests/support/scriptedpeer.h"
 
 #include <QTcpServer>
 
@@ -284,6 +285,74 @@ private Q_SLOTS:
         QVERIFY(!errors.wait(500));
         QCOMPARE(bot.reconnector().attempts(), attempts);
         QVERIFY(!server->isOnline(QStringLiteral("natbot")));
+    }
+
+    // One bad answer of the login server is a hiccup: the bot waits its pause and gets in on
+    // the next attempt. Only a reply that came in full and turned the credentials down stops
+    // the retries, at once, without a second request.
+    void loginServerHiccupIsRetried_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("first");
+        QTest::addColumn<bool>("closeAfterReply");
+        QTest::addColumn<bool>("retried");
+        const QByteArray body = "Content-Length: 5\r\n\r\nnope\n";
+        QTest::newRow("503 once") << QList<QByteArray> { "HTTP/1.1 503 Service Unavailable\r\n"
+            + body } << true << true;
+        QTest::newRow("429 once") << QList<QByteArray> { "HTTP/1.1 429 Too Many Requests\r\n"
+            + body } << true << true;
+        QTest::newRow("500 once") << QList<QByteArray> { "HTTP/1.1 500 Oops\r\n\r\n" } << true
+                                  << true;
+        QTest::newRow("reply cut short once")
+            << QList<QByteArray> { "HTTP/1.1 200 OK\r\nSet-Cookie: Y=v=" } << true << true;
+        QTest::newRow("no answer once") << QList<QByteArray>() << false << true;
+        QTest::newRow("401") << QList<QByteArray> { "HTTP/1.1 401 Unauthorized\r\n" + body } << true
+                             << false;
+        QTest::newRow("403") << QList<QByteArray> { "HTTP/1.1 403 Forbidden\r\n" + body } << true
+                             << false;
+        QTest::newRow("success without cookies")
+            << QList<QByteArray> { "HTTP/1.1 200 OK\r\n" + body } << true << false;
+    }
+    void loginServerHiccupIsRetried()
+    {
+        QFETCH(QList<QByteArray>, first);
+        QFETCH(bool, closeAfterReply);
+        QFETCH(bool, retried);
+        ScriptedPeer peer;
+        peer.nextReplies = { first };
+        peer.closeAfterReply = closeAfterReply;
+        BotRig rig;
+        BotController &bot = rig.bot;
+        rig.holdSendPM();
+        reconnectQuickly(bot);
+        bot.YCht()->setAnswerTimeout(300);
+        bot.YCht()->setLoginReplyTimeout(100);
+        bot.YCht()->setServer_Login(peer.loginServer());
+        bot.YCht()->setServer_Chat(peer.chatServer());
+        QSignalSpy errors(bot.YCht(), &WSock::Error);
+        QSignalSpy waiting(&bot.reconnector(), &Reconnector::waiting);
+        QSignalSpy connected(bot.YCht(), &WSock::Connected);
+        bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
+        QVERIFY(errors.wait(5000));
+        if (!retried) {
+            QCOMPARE(strings(errors), QStringList { WSock::LoginFailedText });
+            QVERIFY(bot.reconnector().refused());
+            QCOMPARE(bot.statusLine(), Reconnector::RefusedText);
+            QVERIFY(!bot.reconnector().isWaiting());
+            QVERIFY(!connected.wait(500));
+            QCOMPARE(peer.requests.size(), 1);
+            QCOMPARE(bot.reconnector().attempts(), 0);
+            return;
+        }
+        // The good reply answers the next request; the scripted peer closes after it.
+        peer.closeAfterReply = true;
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY(!bot.reconnector().refused());
+        QVERIFY(connected.wait(5000));
+        QCOMPARE(connected.constLast().constFirst().toBool(), true);
+        QCOMPARE(peer.requests.size(), 2);
+        QCOMPARE(bot.reconnector().attempts(), 1);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!strings(errors).contains(WSock::LoginFailedText));
     }
 
     // The setting as stored, each way of giving it, and the settings dialog's save.

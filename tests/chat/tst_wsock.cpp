@@ -4,6 +4,7 @@
 #include "tests/support/wsocktestaccess.h"
 #include "ycht/ychtcodec.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
@@ -299,6 +300,7 @@ private Q_SLOTS:
         Recorder rec(&sock);
         command(sock);
         QCOMPARE(rec.lines, QStringList { "Error\tWinsock control not connected." });
+        QCOMPARE(sock.lastErrorKind(), WSock::ErrorKind::NotConnected);
     }
 
     void commandsSendTheirPackets_data()
@@ -488,22 +490,109 @@ private Q_SLOTS:
         QCOMPARE(rec.lines.size(), 1);
     }
 
-    void refusedConnectionIsSilent()
+    // Nothing listens on the login or on the chat port: Error at once, long before the answer
+    // deadline, naming the server, its host and port, and the reason; then nothing more.
+    void refusedConnectionEndsInError_data()
     {
+        QTest::addColumn<bool>("chatLeg");
+        QTest::newRow("login server") << false;
+        QTest::newRow("chat server") << true;
+    }
+    void refusedConnectionEndsInError()
+    {
+        QFETCH(bool, chatLeg);
         quint16 port;
         {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             port = probe.serverPort();
         }
+        const QString dead = QStringLiteral("127.0.0.1:%1").arg(port);
+        ScriptedPeer peer;
         WSock sock;
         Recorder rec(&sock);
-        sock.setServer_Login(QStringLiteral("127.0.0.1:%1").arg(port));
-        QSignalSpy refused(sock.findChild<QTcpSocket *>(), &QAbstractSocket::errorOccurred);
+        sock.setServer_Login(chatLeg ? peer.loginServer() : dead);
+        sock.setServer_Chat(chatLeg ? dead : peer.chatServer());
+        sock.setLogin_Username(QStringLiteral("natterly"));
+        QSignalSpy errors(&sock, &WSock::Error);
+        QElapsedTimer took;
+        took.start();
         sock.ychtConnect();
-        QVERIFY(refused.wait(5000));
-        QVERIFY(rec.lines.isEmpty());
+        QVERIFY(errors.wait(5000));
+        QVERIFY(took.elapsed() < 5000);
+        const QString expected = WSock::connectFailedText(
+            chatLeg, QStringLiteral("127.0.0.1"), port, QStringLiteral("Connection refused"));
+        QCOMPARE(rec.lines, QStringList { QStringLiteral("Error\t") + expected });
+        QVERIFY(expected.contains(dead));
+        QVERIFY(expected.contains(chatLeg ? QLatin1String("chat") : QLatin1String("login")));
+        QCOMPARE(sock.lastErrorKind(), WSock::ErrorKind::ConnectFailed);
+        QVERIFY(WSock::isTemporary(sock.lastErrorKind()));
         QVERIFY(!sock.isConnected());
+        QCOMPARE(peer.requests.size(), chatLeg ? 1 : 0);
+        // The answer deadline does not add a second report.
+        sock.setAnswerTimeout(100);
+        QVERIFY(!errors.wait(400));
+        QCOMPARE(rec.lines.size(), 1);
+    }
+
+    // Only a login server that answered in full and turned the credentials down refuses the
+    // login; a reply that broke off or a server that cannot log in now is a passing failure.
+    void loginReplyVerdict_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<bool>("closeAfterReply");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<WSock::ErrorKind>("kind");
+        const auto refused = WSock::ErrorKind::LoginRefused;
+        const auto unavailable = WSock::ErrorKind::LoginUnavailable;
+        const auto cut = WSock::ErrorKind::LoginCut;
+        const QByteArray body = "Content-Length: 5\r\n\r\nnope\n";
+        QTest::newRow("401") << QList<QByteArray> { "HTTP/1.1 401 Unauthorized\r\n" + body } << true
+                             << WSock::LoginFailedText << refused;
+        QTest::newRow("403") << QList<QByteArray> { "HTTP/1.0 403 Forbidden\r\n\r\n" } << true
+                             << WSock::LoginFailedText << refused;
+        QTest::newRow("success without cookies")
+            << QList<QByteArray> { "HTTP/1.1 200 OK\r\n" + body } << true << WSock::LoginFailedText
+            << refused;
+        QTest::newRow("503") << QList<QByteArray> { "HTTP/1.1 503 Service Unavailable\r\n" + body }
+                             << true
+                             << WSock::loginUnavailableText("HTTP/1.1 503 Service Unavailable")
+                             << unavailable;
+        QTest::newRow("500") << QList<QByteArray> { "HTTP/1.1 500 Oops\r\n\r\n" } << true
+                             << WSock::loginUnavailableText("HTTP/1.1 500 Oops") << unavailable;
+        QTest::newRow("429 with LF line ends")
+            << QList<QByteArray> { "HTTP/1.1 429 Too Many Requests\n\n" } << true
+            << WSock::loginUnavailableText("HTTP/1.1 429 Too Many Requests") << unavailable;
+        QTest::newRow("not HTTP") << QList<QByteArray> { "hello there\r\n\r\n" } << true
+                                  << WSock::loginUnavailableText(QString()) << unavailable;
+        QTest::newRow("cut before the headers end, closed")
+            << QList<QByteArray> { "HTTP/1.1 200 OK\r\nSet-Cookie: Y=v=1; pa" } << true
+            << WSock::LoginCutText << cut;
+        QTest::newRow("cut before the headers end, left open")
+            << QList<QByteArray> { "HTTP/1.1 401 Unauthorized\r\nContent-" } << false
+            << WSock::LoginCutText << cut;
+    }
+    void loginReplyVerdict()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(bool, closeAfterReply);
+        QFETCH(QString, error);
+        QFETCH(WSock::ErrorKind, kind);
+        ScriptedPeer peer;
+        peer.replyPieces = pieces;
+        peer.closeAfterReply = closeAfterReply;
+        WSock sock;
+        sock.setLoginReplyTimeout(100);
+        Recorder rec(&sock);
+        QSignalSpy errors(&sock, &WSock::Error);
+        QVERIFY(!logIn(sock, peer));
+        QCOMPARE(rec.lines.size(), 1);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.constFirst().constFirst().toString(), error);
+        QCOMPARE(sock.lastErrorKind(), kind);
+        QCOMPARE(WSock::isTemporary(kind), kind != WSock::ErrorKind::LoginRefused);
+        QVERIFY(!sock.isConnected());
+        QVERIFY(peer.packets.isEmpty());
     }
 
     // A leg of the login that gets no answer ends, in time, with Error and a closed socket.
@@ -513,7 +602,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("login server reads and never answers")
             << QStringLiteral("login") << WSock::LoginTimeoutText;
-        QTest::newRow("login server not there")
+        // The port takes connections into its backlog but nobody ever takes them from it. A
+        // port that nobody listens on is refused at once (refusedConnectionEndsInError).
+        QTest::newRow("login server never takes the connection")
             << QStringLiteral("nobody") << WSock::LoginTimeoutText;
         QTest::newRow("chat server never accepts the login")
             << QStringLiteral("chat") << WSock::ChatTimeoutText;
@@ -532,8 +623,8 @@ private Q_SLOTS:
         Recorder rec(&sock);
         sock.setAnswerTimeout(200);
         sock.setServer_Login(peer.loginServer());
+        QTcpServer probe;
         if (silent == QLatin1String("nobody")) {
-            QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             sock.setServer_Login(QStringLiteral("127.0.0.1:%1").arg(probe.serverPort()));
         }
@@ -545,6 +636,7 @@ private Q_SLOTS:
         sock.ychtConnect();
         QVERIFY(errors.wait(5000));
         QCOMPARE(rec.lines, QStringList { QStringLiteral("Error\t") + error });
+        QCOMPARE(sock.lastErrorKind(), WSock::ErrorKind::NoAnswer);
         QVERIFY(!sock.isConnected());
         if (silent == QLatin1String("chat")) {
             QCOMPARE(peer.packets.size(), 1);

@@ -20,6 +20,8 @@ public:
     }
 
     QList<QByteArray> replyPieces { goodReply() };
+    // Replies to the next login requests, one each, before replyPieces answers the rest.
+    QList<QList<QByteArray>> nextReplies;
     int pieceDelayMs = 20;
     bool closeAfterReply = true;
     bool acceptLogin = true;
@@ -63,22 +65,23 @@ private:
                 requests.append(*buffer);
                 buffer->clear();
                 Q_EMIT requestSeen();
-                writePieces(s, 0);
+                writePieces(s, nextReplies.isEmpty() ? replyPieces : nextReplies.takeFirst(), 0);
             });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         }
     }
 
-    void writePieces(QTcpSocket *s, int index)
+    void writePieces(QTcpSocket *s, const QList<QByteArray> &pieces, int index)
     {
-        if (index >= replyPieces.size()) {
+        if (index >= pieces.size()) {
             if (closeAfterReply)
                 s->disconnectFromHost();
             return;
         }
-        s->write(replyPieces[index]);
+        s->write(pieces[index]);
         s->flush();
-        QTimer::singleShot(pieceDelayMs, s, [this, s, index] { writePieces(s, index + 1); });
+        QTimer::singleShot(
+            pieceDelayMs, s, [this, s, pieces, index] { writePieces(s, pieces, index + 1); });
     }
 
     void onChatConnection()
