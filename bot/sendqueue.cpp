@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -96,7 +97,12 @@ void SendQueue::sendMessage(const QString &text, Origin origin)
 void SendQueue::joinRoom(const QString &room, Origin origin)
 {
     Q_UNUSED(origin);
-    // A lost join would leave the bot in another room than it thinks: joins always wait.
+    // A lost join would leave the bot in another room than it thinks: joins always wait. Only
+    // the last one matters, so one that still waits takes the new room in its place.
+    if (m_joinWaiting) {
+        m_waitingJoinRoom = room;
+        return;
+    }
     submit({ Kind::Join, room, QString(), false });
 }
 
@@ -126,6 +132,10 @@ void SendQueue::submit(Item item)
             ++m_dropped;
             return;
         }
+    }
+    if (item.kind == Kind::Join) {
+        m_joinWaiting = true;
+        m_waitingJoinRoom = item.target;
     }
     m_items.push_back(std::move(item));
     m_peakLength = std::max(m_peakLength, int(m_items.size()));
@@ -159,8 +169,12 @@ void SendQueue::drain()
         }
         if (!m_bucket.take(m_clock()))
             break;
-        const Item item = std::move(m_items.front());
+        Item item = std::move(m_items.front());
         m_items.pop_front();
+        if (item.kind == Kind::Join) {
+            m_joinWaiting = false;
+            item.target = std::exchange(m_waitingJoinRoom, QString());
+        }
         deliver(item);
     }
     schedule();
@@ -170,6 +184,8 @@ void SendQueue::clear()
 {
     m_discarded += m_items.size();
     m_items.clear();
+    m_joinWaiting = false;
+    m_waitingJoinRoom.clear();
     m_drainTimer->stop();
 }
 

@@ -118,6 +118,9 @@ private:
     int m_burst = DefaultBurst;
     int m_bound = DefaultBound;
     std::deque<Item> m_items;
+    // At most one join waits; its room is the last one asked for.
+    bool m_joinWaiting = false;
+    QString m_waitingJoinRoom;
     int m_peakLength = 0;
     quint64 m_sent = 0;
     quint64 m_dropped = 0;

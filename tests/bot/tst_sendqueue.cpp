@@ -239,6 +239,10 @@ private Q_SLOTS:
         QTest::newRow("the operator's go past the bound")
             << 2 << "O:o1 O:o2 O:o3 A:a1 O:o4" << "o1 o2 o3 o4" << 1;
         QTest::newRow("a join stays") << 2 << "J:Lounge A:a1 A:a2 A:a3" << "Lounge a3" << 2;
+        QTest::newRow("only the last waiting join goes, in the first one's place")
+            << 3 << "J:Lounge A:a1 J:Games J:Music A:a2" << "Music a1 a2" << 0;
+        QTest::newRow("joins do not grow the queue")
+            << 2 << "J:Lounge J:Games J:Music J:Chess A:a1 A:a2" << "Chess a2" << 1;
         // clang-format on
     }
     void boundDropsTheOldestAutomaticSends()
