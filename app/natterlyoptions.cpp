@@ -113,6 +113,8 @@ bool readServer(const QCommandLineParser &parser, const QCommandLineOption &opti
     return true;
 }
 
+constexpr qsizetype PasswordFileLineLimit = 1024;
+
 bool readPasswordFile(const QString &fileName, QString *password, QString *error)
 {
     QFile file(fileName);
@@ -121,16 +123,23 @@ bool readPasswordFile(const QString &fileName, QString *password, QString *error
                      .arg(QDir::toNativeSeparators(fileName), file.errorString());
         return false;
     }
-    QByteArray line = file.readLine();
+    // The first line and its line end, never more: the file may be endless (/dev/zero).
+    const QByteArray head = file.read(PasswordFileLineLimit + 2);
     if (file.error() != QFileDevice::NoError) {
         *error = QStringLiteral("cannot read the password file %1: %2")
                      .arg(QDir::toNativeSeparators(fileName), file.errorString());
         return false;
     }
-    if (line.endsWith('\n'))
-        line.chop(1);
+    const qsizetype end = head.indexOf('\n');
+    QByteArray line = end < 0 ? head : head.left(end);
     if (line.endsWith('\r'))
         line.chop(1);
+    if (line.size() > PasswordFileLineLimit) {
+        *error = QStringLiteral("the password file %1: its first line is longer than %2 bytes")
+                     .arg(QDir::toNativeSeparators(fileName))
+                     .arg(PasswordFileLineLimit);
+        return false;
+    }
     *password = QString::fromUtf8(line);
     return true;
 }

@@ -173,6 +173,10 @@ private Q_SLOTS:
         QTest::newRow("blanks kept") << QByteArray(" spaced pw \n") << ""
                                      << " spaced pw ";
         QTest::newRow("UTF-8") << QByteArray("p\xc3\xa4ss\n") << "" << QString::fromUtf8("päss");
+        QTest::newRow("1024 bytes with CR LF")
+            << QByteArray(1024, 'x') + "\r\n" + QByteArray(4096, 'y') << "" << QString(1024, 'x');
+        QTest::newRow("1024 bytes without a line break")
+            << QByteArray(1024, 'x') << "" << QString(1024, 'x');
     }
     void password()
     {
@@ -253,6 +257,12 @@ private Q_SLOTS:
         QTest::newRow("password file a folder")
             << QStringList { "--user", "bot", "--password-file", dir } << "password file";
         QTest::newRow("user without password") << QStringList { "--user", "bot" } << "password";
+        // Read no further than a line's bound: an endless file ends in an error, not in memory.
+        QTest::newRow("password file endless")
+            << QStringList { "--user", "bot", "--password-file", "/dev/zero" } << "1024 bytes";
+        QTest::newRow("password line over 1024 bytes") << QStringList { "--user", "bot",
+            "--password-file", writeFile(QStringLiteral("long"), QByteArray(1025, 'x') + '\n') }
+                                                       << "1024 bytes";
         QTest::newRow("empty user") << QStringList { "--user", "" } << "--user";
     }
     void badCommandLine()
