@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the bundled local chat server with a few simulated
 # chatters, and runs the bot against it: it logs in, joins India:1 and answers the chatters'
-# private messages from the starter training in build/release/app/Data.xml.
+# private messages from the starter training in build/release/app/Data.xml. Each chatter asks
+# the bot something about every 30 s for as long as the demo runs (three messages at most an
+# exchange), so the bot is seen answering all along.
 # Without a display the bot runs without a window and prints its status line, title
 # and chat log on standard output. NATTERLY_USER and YCHT_PASSWORD choose the login.
 set -euo pipefail
@@ -17,7 +19,7 @@ server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 "$build/server/ychtd" --login-port 0 --chat-port 0 --chatters 4 --room India:1 \
     --topic "India:1=Welcome to Natterly's local chat" --pace-ms 20000 \
-    --pm-pace-ms 15000 --max-replies 3 \
+    --pm-pace-ms 30000 --max-replies 3 \
     >"$work/listeners" 2>"$work/server.log" &
 server=$!
 for _ in $(seq 100); do

@@ -101,12 +101,14 @@ protected:
     }
 
 private:
-    // One conversation with one user: the private messages sent to the user in it, and when
-    // the user last sent one (or when it began, while the user has sent none).
+    // One conversation with one user: the private messages sent to the user in its current
+    // exchange, when the user last sent one (or when it began, while the user has sent none),
+    // and whether the user has answered the last one sent.
     struct Conversation
     {
         int sent = 0;
         qint64 since = 0;
+        bool answered = false;
     };
 
     void say()
@@ -117,7 +119,8 @@ private:
                 Ansi::toBytes(room) + '\x01' + Ansi::toBytes(m_owner->randomPhrase()));
     }
 
-    // A question to a member of the room who may still be sent something.
+    // A question to a member of the room who may still be sent something, or whose last
+    // exchange is over; then it opens a new exchange.
     void ask()
     {
         const QString room = roomName();
@@ -125,14 +128,18 @@ private:
             return;
         QStringList candidates;
         for (const QString &member : m_owner->m_server->roomMembers(room)) {
-            if (!m_owner->isChatter(member) && mayTell(member))
+            if (!m_owner->isChatter(member) && (mayTell(member) || exchangeOver(member)))
                 candidates.append(member);
         }
         if (candidates.isEmpty())
             return;
         const QString user
             = candidates.at(QRandomGenerator::global()->bounded(int(candidates.size())));
-        conversation(user).sent++;
+        Conversation &c = conversation(user);
+        if (c.sent >= m_owner->m_settings.maxReplies)
+            c.sent = 0;
+        c.sent++;
+        c.answered = false;
         tell(user, m_owner->randomQuestion());
     }
 
@@ -161,7 +168,24 @@ private:
             it = lapsed(*it, now) ? m_conversations.erase(it) : std::next(it);
     }
 
-    void heardFrom(const QString &user) { conversation(user).since = m_owner->now(); }
+    void heardFrom(const QString &user)
+    {
+        Conversation &c = conversation(user);
+        c.since = m_owner->now();
+        c.answered = true;
+    }
+
+    // The exchange used up its private messages and the user answered the last of them: a
+    // member who answers everything (a bot) is asked again at the question pace, so that the
+    // talk goes on for as long as the server runs, while each exchange stays bounded. A member
+    // who does not answer hears no more until the conversation lapses.
+    bool exchangeOver(const QString &user) const
+    {
+        const auto it = m_conversations.constFind(nameKey(user));
+        return it != m_conversations.cend() && !lapsed(*it, m_owner->now())
+            && m_owner->m_settings.maxReplies > 0 && it->sent >= m_owner->m_settings.maxReplies
+            && it->answered;
+    }
 
     // Whether one more private message to the user fits the conversation.
     bool mayTell(const QString &user) const
@@ -183,7 +207,9 @@ private:
     {
         if (m_pending >= MaxPendingReplies || !mayTell(user))
             return;
-        conversation(user).sent++;
+        Conversation &c = conversation(user);
+        c.sent++;
+        c.answered = false;
         ++m_pending;
         QTimer::singleShot(m_owner->m_settings.replyDelayMs, this, [this, user, text] {
             --m_pending;

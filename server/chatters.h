@@ -16,8 +16,11 @@ class YchtServer;
 // newcomer with a private message, answers a private message after a short delay and, when a
 // question pace is set, now and then asks a member of its room something by private message.
 // They neither greet, answer nor ask each other, so they never talk among themselves for ever;
-// and as one chatter sends one user at most maxReplies private messages per conversation, a
-// chatter and a bot that answers every private message fall silent too.
+// and as one chatter sends one user at most maxReplies private messages per exchange, a chatter
+// and a bot that answers every private message fall silent after each exchange. Once the bot
+// has answered the last of them, the exchange is over and the next question, at the question
+// pace, opens a new one: the talk goes on at that pace for as long as the server runs. A user
+// who does not answer is sent nothing more until the conversation lapses.
 class SimulatedChatters : public QObject
 {
     Q_OBJECT

@@ -106,9 +106,10 @@ void addYchtdOptions(QCommandLineParser *parser)
             QStringLiteral("Milliseconds before a chatter greets or answers (default 1500)."),
             QStringLiteral("ms") },
         { QStringLiteral("max-replies"),
-            QStringLiteral("Private messages one chatter sends one user per conversation: "
-                           "greeting, answers and questions; a conversation ends after two "
-                           "minutes without a private message from the user (default 3)."),
+            QStringLiteral("Private messages one chatter sends one user per exchange: "
+                           "greeting, answers and questions (default 3). A user who answered "
+                           "the last is asked again at the question pace; one who did not hears "
+                           "no more until two minutes pass without a private message from it."),
             QStringLiteral("n") },
         { QStringLiteral("pm-pace-ms"),
             QStringLiteral("Mean milliseconds between two questions one chatter asks a member "

@@ -174,6 +174,44 @@ private Q_SLOTS:
         QCOMPARE(fromChatters(pms, chatters).size(), 6);
     }
 
+    // A member who answers everything (a bot) is asked again and again at the question pace,
+    // on a clock that never lets a conversation lapse, and each exchange stays bounded.
+    void aMemberWhoAnswersIsAskedAgainAtThePace()
+    {
+        ChatterSettings settings = chatterSettings(1);
+        settings.maxReplies = 3;
+        settings.pmPaceMs = 20;
+        SimulatedChatters chatters(m_server.get(), settings);
+        chatters.setClock([] { return 0; });
+        chatters.start();
+        auto bot = loggedIn(*m_server, QStringLiteral("bot"));
+        QVERIFY(bot);
+        QSignalSpy pms(bot.get(), &WSock::ReceivedPrivateMessage);
+        QVERIFY(joined(bot.get(), QStringLiteral("Lounge")));
+        // From the greeting on, the bot answers; the greeting (and what came before the bot
+        // began answering) gets one answer here.
+        QTRY_VERIFY(!fromChatters(pms, chatters).isEmpty());
+        answerEveryPrivateMessage(bot.get(), QStringLiteral("bot"));
+        const QString chatter = chatters.names().constFirst();
+        bot->ychtSendPrivateMessage(chatter, QStringLiteral("tell me more"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(fromChatters(pms, chatters).size() >= 15, 20000);
+        // Each exchange opens with the greeting or a question and holds at most maxReplies
+        // private messages: so at most two answers a question (or the greeting).
+        int questions = 0;
+        int answers = 0;
+        for (const QList<QVariant> &args : fromChatters(pms, chatters)) {
+            const QString text = args.at(1).toString();
+            if (SimulatedChatters::defaultQuestions().contains(text))
+                ++questions;
+            else if (Phrases.contains(text))
+                ++answers;
+        }
+        QVERIFY2(answers <= 2 * (questions + 1),
+            qPrintable(QStringLiteral("%1 answers, %2 questions").arg(answers).arg(questions)));
+        QVERIFY(questions >= 4);
+    }
+
     void noQuestionsWithoutAPmPace()
     {
         ChatterSettings settings = chatterSettings(2);
