@@ -126,6 +126,21 @@ short shiftBits(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
+Command *Command::create(
+    QWidget *parent, const char *name, const QString &caption, quint32 gradientEnd)
+{
+    auto *button = new Command(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setCaption(caption);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    button->setFont(font);
+    button->setBorderEndColor(Grey);
+    button->setGradientEndColor(gradientEnd);
+    return button;
+}
+
 Command::Command(QWidget *parent)
     : QWidget(parent)
     , m_caption(QStringLiteral("Command"))

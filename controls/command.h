@@ -42,6 +42,11 @@ public:
     static constexpr quint32 LightRed = OleColor::rgb(255, 192, 192);
 
     explicit Command(QWidget *parent = nullptr);
+    // A button as the dialogs place it: its name and caption, MS Sans Serif 8.25 points (a sans
+    // serif where that is missing), a grey border end and the given face end colour (LightBlue
+    // or LightRed); the rest at the defaults.
+    static Command *create(
+        QWidget *parent, const char *name, const QString &caption, quint32 gradientEnd);
 
     quint32 BorderEndColor() const { return m_borderEndColor; }
     void setBorderEndColor(quint32 colour);
