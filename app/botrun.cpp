@@ -2,7 +2,6 @@
 
 #include "app/botconsole.h"
 #include "app/natterlyoptions.h"
-#include "app/terminationsignals.h"
 #include "bot/botcontroller.h"
 #include "bot/sendqueue.h"
 #include "bot/transcript.h"
@@ -12,9 +11,51 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
+
+namespace {
+
+const QString TrainingFileName = QStringLiteral("Data.xml");
+
+void reportStarterFailure(const QString &error)
+{
+    // Not a reason to stop: the bot runs with an empty table, as without a training file.
+    std::fprintf(stderr, "natterly: %s\n", error.toLocal8Bit().constData());
+}
+
+} // namespace
+
+QString starterTrainingPath(const QString &executableFolder)
+{
+    const QString path
+        = QDir(Product::installedShareFolder(executableFolder)).filePath(TrainingFileName);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+bool installStarterTraining(const QString &starter, const QString &folder, QString *error)
+{
+    const QString target = QDir(folder).filePath(TrainingFileName);
+    if (starter.isEmpty() || QFileInfo::exists(target))
+        return true;
+    // QFile::copy never replaces a file: one that appeared meanwhile stays as it is.
+    QFile source(starter);
+    if (!source.copy(target)) {
+        if (QFileInfo::exists(target))
+            return true;
+        *error = QStringLiteral("cannot copy the starter training file %1 to %2: %3")
+                     .arg(QDir::toNativeSeparators(starter), QDir::toNativeSeparators(target),
+                         source.errorString());
+        return false;
+    }
+    // The copy is the operator's own from now on, whatever the installed file's permissions.
+    QFile::setPermissions(
+        target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
 
 bool prepareDataFolder(const NatterlyOptions &options, QString *error)
 {
@@ -25,15 +66,16 @@ bool prepareDataFolder(const NatterlyOptions &options, QString *error)
             return false;
         }
         modDatabase::setDataFolder(options.dataDir);
-        return true;
-    }
-    // An installed program keeps its files per user, even where it could write beside itself
-    // (an installation in the user's own folders).
-    if (Product::runsInstalled()) {
+    } else if (Product::runsInstalled()) {
+        // An installed program keeps its files per user, even where it could write beside
+        // itself (an installation in the user's own folders).
         const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir().mkpath(perUser);
         modDatabase::setDataFolder(perUser);
     }
+    QString starterError;
+    if (!installStarterTraining(starterTrainingPath(), modDatabase::dataFolder(), &starterError))
+        reportStarterFailure(starterError);
     return true;
 }
 
@@ -74,38 +116,56 @@ void loginFromOptions(const NatterlyOptions &options, BotController *bot)
     bot->login(options.user, options.password);
 }
 
-int runHeadless(const NatterlyOptions &options)
+BotRun::BotRun(const NatterlyOptions &options, bool consoleLines)
+    : m_options(options)
 {
-    // First, so that the handlers are in place by the first line the bot prints.
-    TerminationSignals termination;
-    if (!termination.isActive())
+    if (!m_termination.isActive())
         std::fputs(
             "natterly: SIGINT and SIGTERM cannot be caught; they end the bot at once\n", stderr);
+    connect(&m_termination, &TerminationSignals::received, this, &BotRun::end);
 
-    BotController bot;
-    new BotConsole(&bot, stdout);
+    m_bot = std::make_unique<BotController>();
+    if (consoleLines)
+        new BotConsole(m_bot.get(), stdout);
+    // The start-up asks for the settings dialog when nothing is stored yet; the run answers
+    // once it has the means to (a window over the bot, or the built-in values).
+    const QMetaObject::Connection asked = connect(
+        m_bot.get(), &BotController::settingsPageRequested, this, [this] { m_firstStart = true; });
+    m_bot->startUp();
+    disconnect(asked);
+    applyOptions(m_options, m_bot.get());
+    m_transcript = startTranscript(m_bot.get());
+}
+
+BotRun::~BotRun() = default;
+
+int BotRun::exec()
+{
+    loginFromOptions(m_options, m_bot.get());
+    return QCoreApplication::exec();
+}
+
+void BotRun::end()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    Q_EMIT ending();
+    // Logs off on purpose, so nothing logs in again; the chat server sees the session end now,
+    // not when the process is gone.
+    m_bot->setReconnect(false);
+    m_bot->YCht()->ychtClose();
+    if (m_transcript)
+        m_transcript->close();
+    QCoreApplication::exit(0);
+}
+
+int runHeadless(const NatterlyOptions &options)
+{
+    BotRun run(options, true);
     // Where the window opens the settings dialog on a first start, the built-in settings are
     // stored as its Save would store them.
-    QObject::connect(&bot, &BotController::settingsPageRequested, &bot,
-        [&bot] { bot.SaveSettings(BotController::builtInSettingsValues()); });
-    bot.startUp();
-    applyOptions(options, &bot);
-    std::unique_ptr<Transcript> transcript = startTranscript(&bot);
-
-    bool ending = false;
-    QObject::connect(&termination, &TerminationSignals::received, &bot, [&](int) {
-        if (ending)
-            return;
-        ending = true;
-        // Logs off on purpose, so nothing logs in again; the chat server sees the session end
-        // now, not when the process is gone.
-        bot.setReconnect(false);
-        bot.YCht()->ychtClose();
-        if (transcript)
-            transcript->close();
-        QCoreApplication::exit(0);
-    });
-
-    loginFromOptions(options, &bot);
-    return QCoreApplication::exec();
+    if (run.firstStart())
+        run.bot()->SaveSettings(BotController::builtInSettingsValues());
+    return run.exec();
 }

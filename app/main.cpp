@@ -1,8 +1,5 @@
-#include "app/botconsole.h"
 #include "app/botrun.h"
 #include "app/natterlyoptions.h"
-#include "bot/botcontroller.h"
-#include "bot/transcript.h"
 #include "core/product.h"
 #include "window/frmMain.h"
 
@@ -27,16 +24,14 @@ QStringList argumentList(int argc, char *argv[])
 int runWithWindow(const NatterlyOptions &options)
 {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/natterly.png")));
-    frmMain window;
-    BotController *bot = window.bot();
     // Drawn offscreen nobody sees the window: what it shows goes to standard output as well.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        new BotConsole(bot, stdout);
-    applyOptions(options, bot);
-    const std::unique_ptr<Transcript> transcript = startTranscript(bot);
-    window.show();
-    loginFromOptions(options, bot);
-    return QApplication::exec();
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    BotRun run(options, offscreen);
+    frmMain window(run.bot());
+    // SIGINT and SIGTERM close the window as its close box does (its dialogs and files too).
+    QObject::connect(&run, &BotRun::ending, &window, &QWidget::close);
+    window.showAtStartUp(run.firstStart());
+    return run.exec();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/natterlyoptions.h"
 
 #include "bot/botcontroller.h"
+#include "bot/sendqueue.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -29,6 +30,12 @@ QCommandLineOption valueOption(const char *name, const char *description, const 
         QString::fromLatin1(valueName));
 }
 
+QCommandLineOption valueOption(const char *name, const QString &description, const char *valueName)
+{
+    return QCommandLineOption(
+        QString::fromLatin1(name), description, QString::fromLatin1(valueName));
+}
+
 QCommandLineOption flagOption(const char *name, const char *description)
 {
     return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description));
@@ -43,38 +50,60 @@ struct Parser
     QCommandLineOption version { QStringList { QStringLiteral("v"), QStringLiteral("version") },
         QStringLiteral("Displays version information.") };
     QCommandLineOption dataDir = valueOption("data-dir",
-        "Folder of the training file (Data.xml), UnAns.dat, discussion.rtf and the transcript.",
+        "Folder of the training file (Data.xml), UnAns.dat, discussion.rtf and the transcript. "
+        "Default: the program's folder where it can write there, else (and always for an "
+        "installed program) the per-user data folder, ~/.local/share/Natterly2.",
         "dir");
-    QCommandLineOption loginServer
-        = valueOption("login-server", "Login server, HOST[:PORT].", "host[:port]");
-    QCommandLineOption chatServer
-        = valueOption("chat-server", "Chat server, HOST[:PORT].", "host[:port]");
+    QCommandLineOption loginServer = valueOption("login-server",
+        QStringLiteral("Login server, HOST[:PORT]. Default: %1.")
+            .arg(BotController::BuiltInLoginServer),
+        "host[:port]");
+    QCommandLineOption chatServer = valueOption("chat-server",
+        QStringLiteral("Chat server, HOST[:PORT]. Default: %1.")
+            .arg(BotController::BuiltInChatServer),
+        "host[:port]");
     QCommandLineOption user = valueOption("user",
         "Log in at once as this user. The password comes from the environment variable "
         "YCHT_PASSWORD or from --password-file, never from the command line.",
         "id");
     QCommandLineOption passwordFile = valueOption(
         "password-file", "Read the password from the first line of this file.", "file");
-    QCommandLineOption room = valueOption("room", "Room to join after the login.", "room");
-    QCommandLineOption mode
-        = valueOption("mode", "Start in this mode: conversation, roompost or autoim.", "mode");
+    QCommandLineOption room = valueOption("room",
+        QStringLiteral("Room to join after the login. Default: the first of the "
+                       "rooms to cycle in the settings, else %1.")
+            .arg(BotController::BuiltInRoom),
+        "room");
+    QCommandLineOption mode = valueOption("mode",
+        "Start in this mode: conversation, roompost or autoim. Default: as the settings say "
+        "(Start in Room Post Mode).",
+        "mode");
     QCommandLineOption headless = flagOption("headless",
         "No window: print the status line, title changes and chat log lines on standard output "
-        "(also without a display). SIGINT or SIGTERM logs off and ends the program.");
-    QCommandLineOption reconnect
-        = flagOption("reconnect", "Log in again after the connection is lost.");
-    QCommandLineOption sendRate
-        = valueOption("send-rate", "Packets sent a second at most (0: no limit).", "n");
-    QCommandLineOption sendBurst = valueOption(
-        "send-burst", "Packets that may go at once before the rate holds them back.", "n");
-    QCommandLineOption pmLimit = valueOption(
-        "pm-limit", "Private messages from one user answered a minute at most (0: no limit).", "n");
+        "(also without a display, unless QT_QPA_PLATFORM or -platform names a platform). SIGINT "
+        "or SIGTERM logs off and ends the program.");
+    QCommandLineOption reconnect = flagOption(
+        "reconnect", "Log in again after the connection is lost. Default: as the settings say.");
+    QCommandLineOption sendRate = valueOption("send-rate",
+        QStringLiteral("Packets sent a second at most (0: no limit). Default: SendRate in the "
+                       "settings file, else %1.")
+            .arg(SendQueue::DefaultRate),
+        "n");
+    QCommandLineOption sendBurst = valueOption("send-burst",
+        QStringLiteral("Packets that may go at once before the rate holds them back. Default: "
+                       "SendBurst in the settings file, else %1.")
+            .arg(SendQueue::DefaultBurst),
+        "n");
+    QCommandLineOption pmLimit = valueOption("pm-limit",
+        QStringLiteral("Private messages from one user answered a minute at most (0: "
+                       "no limit). Default: PMLimit in the settings file, else %1.")
+            .arg(SendQueue::DefaultPMLimit),
+        "n");
 
     Parser()
     {
         parser.setApplicationDescription(QStringLiteral(
-            "Natterly 2.00, a chat-room bot. Without a display, or with --headless, it runs "
-            "without a window and reports on standard output."));
+            "Natterly 2.00, a chat-room bot. With --headless, or without a display when no "
+            "platform is named, it runs without a window and reports on standard output."));
         parser.addOptions({ help, version, dataDir, loginServer, chatServer, user, passwordFile,
             room, mode, headless, reconnect, sendRate, sendBurst, pmLimit });
     }
@@ -304,25 +333,40 @@ QString optionsHelpText()
 
 bool displayAvailable(const QProcessEnvironment &environment)
 {
-    if (environment.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("offscreen"))
-        return false;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     return !environment.value(QStringLiteral("DISPLAY")).isEmpty()
         || !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
 #else
+    Q_UNUSED(environment);
     return true;
 #endif
 }
 
+QString namedPlatform(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    // As Qt reads them: the last -platform (or --platform) with its value wins over the
+    // environment.
+    QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform"))
+            platform = arguments.at(++i);
+    }
+    return platform;
+}
+
 bool headlessWanted(const QStringList &arguments, const QProcessEnvironment &environment)
 {
-    if (!displayAvailable(environment))
-        return true;
     QString error;
     const NatterlyOptions options = parse(arguments, &error, environment, false);
-    if (error.isEmpty())
-        return options.headless;
-    // Arguments only a GUI application understands (-platform, -style) fail here; the option
-    // still counts.
-    return arguments.contains(QStringLiteral("--headless"));
+    // Arguments only a GUI application understands (-platform, -style) fail the parse; the
+    // option still counts.
+    if (error.isEmpty() ? options.headless : arguments.contains(QStringLiteral("--headless")))
+        return true;
+    // A platform named on purpose gets the window, offscreen too.
+    if (!namedPlatform(arguments, environment).isEmpty())
+        return false;
+    return !displayAvailable(environment);
 }

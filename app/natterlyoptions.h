@@ -41,11 +41,16 @@ NatterlyOptions parseOptions(const QStringList &arguments, QString *error,
 // What --help prints.
 QString optionsHelpText();
 
-// A window can be shown: a display is named and Qt is not told to draw offscreen.
+// A display is named to show a window on.
 bool displayAvailable(
     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
-// The run has no window: --headless is given, or there is no display. Known before the
-// application object exists, so that a run without a window never makes a GUI application.
+// The platform the window is to be drawn on, as named by -platform NAME or QT_QPA_PLATFORM;
+// empty when none is named.
+QString namedPlatform(const QStringList &arguments,
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+// The run has no window: --headless is given, or there is no display and no platform is named
+// (a named platform, offscreen too, gets the window). Known before the application object
+// exists, so that a run without a window never makes a GUI application.
 bool headlessWanted(const QStringList &arguments,
     const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 

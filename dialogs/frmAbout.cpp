@@ -41,6 +41,7 @@ frmAbout::frmAbout(QWidget *parent)
     , m_Label1(new QLabel(QString::fromLatin1(Notice), this))
     , m_cmdOK(new QPushButton(QStringLiteral("OK"), this))
 {
+    setObjectName(QStringLiteral("frmAbout"));
     setUpToolWindow(*this, QStringLiteral("About %1").arg(QString::fromLatin1(Product::Title)),
         QSize(260, 206));
     setColours(this, Qt::black, Qt::white);
@@ -108,6 +109,7 @@ void frmAbout::paintEvent(QPaintEvent *event)
 
 void frmAbout::lblVersion_Click()
 {
-    // Whether a browser opened is not looked at.
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(Product::WebAddress)));
+    const QString address = QString::fromLatin1(Product::WebAddress);
+    if (!QDesktopServices::openUrl(QUrl(address)))
+        Q_EMIT openFailed(address);
 }

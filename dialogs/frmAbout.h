@@ -13,6 +13,10 @@ class frmAbout : public QDialog
 public:
     explicit frmAbout(QWidget *parent = nullptr);
 
+Q_SIGNALS:
+    // The web page could not be opened (no program to show it): the address.
+    void openFailed(const QString &address);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

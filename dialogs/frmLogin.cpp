@@ -32,8 +32,9 @@ frmLogin::frmLogin(QWidget *parent)
     , m_fLogin(new QGroupBox(QStringLiteral("Yahoo Login"), this))
     , m_txtID(new QLineEdit(m_fLogin))
     , m_txtPassword(new QLineEdit(m_fLogin))
-    , m_cmdLogin(new Command(this))
+    , m_cmdLogin(Command::create(this, "cmdLogin", QStringLiteral("&Login"), Command::LightRed))
 {
+    setObjectName(QStringLiteral("frmLogin"));
     setUpToolWindow(*this, QStringLiteral("Yahoo Login"), QSize(210, 136));
 
     m_fLogin->setObjectName(QStringLiteral("fLogin"));
@@ -53,12 +54,7 @@ frmLogin::frmLogin(QWidget *parent)
     // Masked with "*" rather than the platform's bullet.
     m_txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
-    m_cmdLogin->setObjectName(QStringLiteral("cmdLogin"));
     m_cmdLogin->setGeometry(121, 101, 81, 25);
-    m_cmdLogin->setCaption(QStringLiteral("&Login"));
-    m_cmdLogin->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25));
-    m_cmdLogin->setBorderEndColor(Command::Grey);
-    m_cmdLogin->setGradientEndColor(Command::LightRed);
     connect(m_cmdLogin, &Command::Click, this, &frmLogin::cmdLogin_Click);
 
     // Enter is the fields' own: it must not reach the dialog's default-button handling.

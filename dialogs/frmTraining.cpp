@@ -49,6 +49,7 @@ frmTraining::frmTraining(QWidget *parent)
           m_fTraining, "cmdAdd", QStringLiteral("Add"), QRect(271, 184, 81, 25), Command::LightRed))
     , m_fEdit(new QGroupBox(this))
 {
+    setObjectName(QStringLiteral("frmTraining"));
     setUpToolWindow(*this, QStringLiteral("Conversation Training"), QSize(378, 416));
     setAttribute(Qt::WA_DeleteOnClose);
 

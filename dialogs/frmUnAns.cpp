@@ -37,6 +37,7 @@ frmUnAns::frmUnAns(QWidget *parent)
     , m_lstUnAns(messageList(m_fUnAns, "lstUnAns", QRect(10, 16, 340, 116)))
     , m_fEdit(new QGroupBox(this))
 {
+    setObjectName(QStringLiteral("frmUnAns"));
     setUpToolWindow(*this, QStringLiteral(" Unanswered Messages"), QSize(376, 300));
     setAttribute(Qt::WA_DeleteOnClose);
 

@@ -31,10 +31,9 @@ login=$(awk '$1 == "login" { print $2 }' "$work/listeners")
 chat=$(awk '$1 == "chat" { print $2 }' "$work/listeners")
 echo "Local chat server: login $login, chat $chat (log: $work/server.log)" >&2
 
-# The bot's files (Data.xml, UnAns.dat, discussion.rtf) lie beside the program; the starter
-# training goes there once and is the operator's from then on.
+# The bot's files (Data.xml, UnAns.dat, discussion.rtf) lie beside the program; the bot copies
+# the starter training there on its first start, and it is the operator's from then on.
 data="$build/app"
-[ -f "$data/Data.xml" ] || cp app/Data.xml "$data/Data.xml"
 
 # The demo keeps its settings apart from the operator's own: it answers private messages in
 # Conversation Mode with a default response for what it was not taught.
@@ -57,13 +56,13 @@ RoomList="India:1,Programming,"
 CONF
 fi
 
-platform=()
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+headless=()
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display: the bot runs without a window and reports on standard output (Ctrl-C ends it)." >&2
-    platform=(env QT_QPA_PLATFORM=offscreen)
+    headless=(--headless)
 fi
 status=0
-YCHT_PASSWORD=${YCHT_PASSWORD:-demo} "${platform[@]}" "$build/app/natterly" \
+YCHT_PASSWORD=${YCHT_PASSWORD:-demo} "$build/app/natterly" "${headless[@]}" \
     --user "${NATTERLY_USER:-natterly}" --login-server "$login" --chat-server "$chat" \
     --data-dir "$data" || status=$?
 exit "$status"

@@ -5,12 +5,16 @@
 #include "bot/chattermodel.h"
 #include "bot/conversationmodel.h"
 #include "controls/command.h"
+#include "controls/statuspage.h"
+#include "controls/tabstrip.h"
 #include "core/product.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmLogin.h"
 #include "dialogs/frmSettings.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
+#include "settings/modsettings.h"
+#include "training/modDatabase.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -32,13 +36,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyleOptionFocusRect>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -47,22 +48,20 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int WindowWidth = 640;
 constexpr int WindowHeight = 340;
 // The column of tabs and pages on the right; the chat log takes the rest.
 constexpr int RightColumnWidth = 214;
-constexpr int PageMargin = 6;
-constexpr int ModeButtonHeight = 28;
 constexpr int StatusBarDateWidth = 104;
 constexpr int StatusBarClockWidth = 100;
 
-enum Tab { ChatRoomUsersTab = 1, CurrentStatusTab = 2, ActiveConversationTab = 3 };
+// The window's size and place, in a section of the store of its own.
+const QString WindowSection = QStringLiteral("Window");
+const QString WindowGeometryKey = QStringLiteral("Geometry");
 
-const QColor BoxBackground(224, 224, 224);
+enum Tab { ChatRoomUsersTab = 1, CurrentStatusTab = 2, ActiveConversationTab = 3 };
 
 QFont arial(double points, bool bold = false)
 {
@@ -76,111 +75,6 @@ QString text(const char *latin1)
 {
     return QString::fromLatin1(latin1);
 }
-
-// The status page: the window's background, a thin line along its top edge and a short one
-// down its left edge beside the mode button.
-class StatusPage : public QFrame
-{
-public:
-    explicit StatusPage(QWidget *parent)
-        : QFrame(parent)
-    {
-        setAutoFillBackground(true);
-        setBackgroundRole(QPalette::Window);
-    }
-
-    void setLeftLineHeight(int height) { m_leftLineHeight = height; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QFrame::paintEvent(event);
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::Dark));
-        painter.drawLine(0, 0, width() - 1, 0);
-        painter.drawLine(0, 0, 0, m_leftLineHeight);
-    }
-
-private:
-    int m_leftLineHeight = 0;
-};
-
-// A tab strip whose captions wrap onto a second line, so that all three fit the narrow column
-// of pages in full; the tabs share the strip's width.
-class TabStrip : public QTabBar
-{
-public:
-    explicit TabStrip(QWidget *parent)
-        : QTabBar(parent)
-    {
-        setExpanding(true);
-        setDrawBase(false);
-        setUsesScrollButtons(false);
-        setElideMode(Qt::ElideNone);
-    }
-
-protected:
-    QSize tabSizeHint(int index) const override
-    {
-        const QFontMetrics metrics(font());
-        const QStringList lines = captionLines(tabText(index));
-        int width = 0;
-        for (const QString &line : lines)
-            width = std::max(width, metrics.horizontalAdvance(line));
-        return QSize(width + 2 * TextMargin, 2 * metrics.lineSpacing() + 3 * TextMargin);
-    }
-
-    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        // The selected tab last, over its neighbours' edges.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int i = 0; i < count(); ++i) {
-                if ((i == currentIndex()) != (pass == 1))
-                    continue;
-                QStyleOptionTab option;
-                initStyleOption(&option, i);
-                const QString caption = option.text;
-                option.text.clear();
-                style()->drawControl(QStyle::CE_TabBarTabShape, &option, &painter, this);
-                QRect textRect
-                    = option.rect.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin);
-                // A tab behind the selected one stands a little lower.
-                if (i != currentIndex())
-                    textRect.translate(
-                        0, style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, &option, this));
-                painter.setPen(palette().color(QPalette::WindowText));
-                painter.drawText(
-                    textRect, Qt::AlignCenter, captionLines(caption).join(QLatin1Char('\n')));
-                if (i == currentIndex() && hasFocus()) {
-                    QStyleOptionFocusRect focus;
-                    focus.initFrom(this);
-                    focus.rect = textRect.adjusted(-2, 0, 2, -2);
-                    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-                }
-            }
-        }
-    }
-
-private:
-    static constexpr int TextMargin = 4;
-
-    // Two lines, broken at the blank nearest the middle.
-    static QStringList captionLines(const QString &caption)
-    {
-        qsizetype best = -1;
-        for (qsizetype i = caption.indexOf(QLatin1Char(' ')); i >= 0;
-             i = caption.indexOf(QLatin1Char(' '), i + 1)) {
-            if (best < 0 || std::abs(caption.size() - 2 * i) < std::abs(caption.size() - 2 * best))
-                best = i;
-        }
-        if (best < 0)
-            return { caption };
-        return { caption.left(best), caption.mid(best + 1) };
-    }
-};
 
 QTreeView *newReportList(QWidget *parent, const char *name)
 {
@@ -197,28 +91,6 @@ QTreeView *newReportList(QWidget *parent, const char *name)
     list->header()->setSectionsMovable(false);
     list->header()->setFont(arial(8.25));
     return list;
-}
-
-QLineEdit *newStatusBox(QWidget *parent, const char *name)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(text(name));
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignCenter);
-    box->setFont(arial(8.25, true));
-    box->setFocusPolicy(Qt::NoFocus);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, BoxBackground);
-    box->setPalette(palette);
-    return box;
-}
-
-QLabel *newStatusLabel(QWidget *parent, const char *caption)
-{
-    auto *label = new QLabel(text(caption), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(arial(8.25));
-    return label;
 }
 
 // The width a list's columns share: the list's width inside its border, so that columns that
@@ -240,10 +112,13 @@ template<typename Dialog> void showOneAtATime(QPointer<Dialog> &dialog, QWidget 
 
 } // namespace
 
+const QString frmMain::CutMark = QStringLiteral(" [\u2026]");
+
 frmMain::frmMain(BotController *bot, QWidget *parent)
     : QMainWindow(parent)
-    , m_bot(bot ? bot : new BotController(this))
+    , m_bot(bot)
 {
+    Q_ASSERT(bot);
     Q_INIT_RESOURCE(natterly);
     setObjectName(QStringLiteral("frmMain"));
 
@@ -255,7 +130,6 @@ frmMain::frmMain(BotController *bot, QWidget *parent)
     placeWindow();
     wireBot();
 
-    m_bot->startUp();
     sizeListColumns();
     m_tbTabStrip->setCurrentIndex(CurrentStatusTab - 1);
     tbTabStrip_Click();
@@ -264,6 +138,25 @@ frmMain::frmMain(BotController *bot, QWidget *parent)
 }
 
 frmMain::~frmMain() = default;
+
+void frmMain::showAtStartUp(bool firstStart)
+{
+    restorePlace();
+    show();
+    if (!firstStart)
+        return;
+    // Shown after the window and owned by it, the dialog stands in front of it.
+    ShowSettingsPage(0);
+    m_frmSettings->activateWindow();
+    // The first control that the Tab key reaches, whatever had the focus before.
+    QWidget *first = m_frmSettings->nextInFocusChain();
+    while (first != m_frmSettings
+        && !(first->focusPolicy() & Qt::TabFocus && first->isVisibleTo(m_frmSettings)
+            && first->isEnabled()))
+        first = first->nextInFocusChain();
+    if (first != m_frmSettings)
+        first->setFocus(Qt::TabFocusReason);
+}
 
 void frmMain::createActions()
 {
@@ -304,6 +197,9 @@ void frmMain::createActions()
     m_mnuToolsSendRoomMsg = action("Send &Message in Room", "mnuToolsSendRoomMsg");
     m_mnuToolsChangeRoom = action("&Change Room", "mnuToolsChangeRoom");
     m_mnuToolsSaveDiscussion = action("&Save Room Discussion", "mnuToolsSaveDiscussion");
+    // Ways into the two training dialogs besides the settings dialog's Training page.
+    m_toolsTraining = action("Conversation Training...", "actionConversationTraining");
+    m_toolsUnansweredMessages = action("Unanswered Messages...", "actionUnansweredMessages");
 
     m_mnuHelpQuick = action("&Quick Help", "mnuHelpQuick");
     m_mnuHelpQuick->setShortcut(QKeySequence(Qt::Key_F1));
@@ -320,6 +216,8 @@ void frmMain::createActions()
     connect(m_mnuToolsChangeRoom, &QAction::triggered, this, &frmMain::mnuToolsChangeRoom_Click);
     connect(m_mnuToolsSaveDiscussion, &QAction::triggered, this,
         &frmMain::mnuToolsSaveDiscussion_Click);
+    connect(m_toolsTraining, &QAction::triggered, this, &frmMain::showConversationTraining);
+    connect(m_toolsUnansweredMessages, &QAction::triggered, this, &frmMain::showUnansweredMessages);
     connect(m_mnuHelpQuick, &QAction::triggered, this, &frmMain::mnuHelpQuick_Click);
     connect(m_mnuHelpOnWeb, &QAction::triggered, this, &frmMain::mnuHelpOnWeb_Click);
     connect(m_mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
@@ -355,6 +253,9 @@ void frmMain::createMenus()
     m_mnuTools->addAction(m_mnuToolsChangeRoom);
     m_mnuTools->addSeparator();
     m_mnuTools->addAction(m_mnuToolsSaveDiscussion);
+    m_mnuTools->addSeparator();
+    m_mnuTools->addAction(m_toolsTraining);
+    m_mnuTools->addAction(m_toolsUnansweredMessages);
 
     m_mnuHelp = menu(this, "&Help", "mnuHelp");
     m_mnuHelp->addAction(m_mnuHelpQuick);
@@ -452,43 +353,14 @@ void frmMain::createStatusPage()
 {
     auto *page = new StatusPage(centralWidget());
     m_fStatus = page;
-    m_fStatus->setObjectName(QStringLiteral("fStatus"));
     m_fStatus->setFixedWidth(RightColumnWidth);
-    m_fStatus->setFont(arial(8.25));
-
-    auto *grid = new QGridLayout(m_fStatus);
-    grid->setContentsMargins(PageMargin, PageMargin, PageMargin, PageMargin);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(3);
-
-    m_cmdMode = new Command(m_fStatus);
-    m_cmdMode->setObjectName(QStringLiteral("cmdMode"));
-    m_cmdMode->setFont(arial(8.25));
-    m_cmdMode->setFixedHeight(ModeButtonHeight);
+    m_cmdMode = page->cmdMode();
+    m_txtMessageSent = page->txtMessageSent();
+    m_txtMessageReceived = page->txtMessageReceived();
+    m_txtRoomChange = page->txtRoomChange();
+    m_txtSentAt = page->txtSentAt();
     m_cmdMode->installEventFilter(this);
     connect(m_cmdMode, &Command::Click, this, &frmMain::cmdMode_Click);
-    grid->addWidget(m_cmdMode, 0, 0, 1, 4);
-    page->setLeftLineHeight(PageMargin + ModeButtonHeight);
-    grid->setRowMinimumHeight(1, 4);
-
-    m_txtMessageSent = newStatusBox(m_fStatus, "txtMessageSent");
-    m_txtMessageReceived = newStatusBox(m_fStatus, "txtMessageReceived");
-    m_txtRoomChange = newStatusBox(m_fStatus, "txtRoomChange");
-    m_txtSentAt = newStatusBox(m_fStatus, "txtSentAt");
-
-    grid->addWidget(newStatusLabel(m_fStatus, "Sent :"), 2, 0);
-    grid->addWidget(m_txtMessageSent, 2, 1);
-    grid->addWidget(newStatusLabel(m_fStatus, "Received :"), 2, 2);
-    grid->addWidget(m_txtMessageReceived, 2, 3);
-    grid->setRowMinimumHeight(3, 6);
-    grid->addWidget(newStatusLabel(m_fStatus, "Last Room Change at :"), 4, 0, 1, 4);
-    grid->addWidget(m_txtRoomChange, 5, 0, 1, 4);
-    grid->setRowMinimumHeight(6, 6);
-    grid->addWidget(newStatusLabel(m_fStatus, "Last Message Sent at :"), 7, 0, 1, 4);
-    grid->addWidget(m_txtSentAt, 8, 0, 1, 4);
-    grid->setRowStretch(9, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
 }
 
 void frmMain::createStatusBar()
@@ -524,16 +396,33 @@ void frmMain::createStatusBar()
 
 void frmMain::placeWindow()
 {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(QIcon(QStringLiteral(":/natterly.png")));
-    setFixedSize(WindowWidth, WindowHeight);
+    // The design's size is the least; larger, the chat log takes the extra width and height,
+    // the right column's lists the extra height.
+    setMinimumSize(WindowWidth, WindowHeight);
+    resize(WindowWidth, WindowHeight);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // The pages get their sizes now, before the window is first shown, so that start-up can
     // size the lists' columns from their widths.
     layout()->activate();
     centralWidget()->layout()->activate();
+}
+
+void frmMain::restorePlace()
+{
+    const QByteArray stored = QByteArray::fromBase64(
+        modSettings::ReadSetting(WindowSection, WindowGeometryKey).toLatin1());
+    // Nothing stored, or nothing usable: the design's place in the middle of the screen.
+    if (stored.isEmpty() || !restoreGeometry(stored))
+        return;
+    resize(size().expandedTo(minimumSize()));
+}
+
+void frmMain::savePlace() const
+{
+    modSettings::WriteSetting(
+        WindowSection, WindowGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 void frmMain::wireBot()
@@ -547,11 +436,12 @@ void frmMain::wireBot()
     connect(m_bot, &BotController::settingsPageRequested, this, &frmMain::ShowSettingsPage);
 
     ChatLog *log = m_bot->chatLog();
-    // The view holds as many lines as the log; the oldest leave it as they leave the log.
-    m_txtChat->document()->setMaximumBlockCount(log->lineLimit() + 1);
+    // The view holds what the log holds: the oldest pieces leave it as they leave the log, by
+    // its line bound or its character bound.
     for (const ChatPiece &piece : log->pieces())
         showChatPiece(piece);
     connect(log, &ChatLog::appended, this, &frmMain::showChatPiece);
+    connect(log, &ChatLog::trimmed, this, &frmMain::dropOldestChatPieces);
 }
 
 void frmMain::sizeListColumns()
@@ -607,12 +497,56 @@ void frmMain::showChatPiece(const ChatPiece &piece)
     format.setFont(font);
     format.setForeground(QColor::fromRgb(piece.colour));
 
-    QString pieceText = piece.text;
-    pieceText.replace(QLatin1String("\r\n"), QString(QChar::ParagraphSeparator));
+    // Line by line, each cut at the view's bound with a mark once; the rest of a cut line is
+    // left out until its line break.
+    const QString lineBreak = QStringLiteral("\r\n");
+    QString shown;
+    qsizetype from = 0;
+    while (from <= piece.text.size()) {
+        const qsizetype breakAt = piece.text.indexOf(lineBreak, from);
+        const qsizetype end = breakAt < 0 ? piece.text.size() : breakAt;
+        const qsizetype room = ViewLineLimit - m_viewLineLength;
+        const qsizetype length = end - from;
+        if (!m_viewLineCut) {
+            if (length <= room) {
+                shown += QStringView(piece.text).mid(from, length);
+                m_viewLineLength += length;
+            } else {
+                shown += QStringView(piece.text).mid(from, room);
+                shown += CutMark;
+                m_viewLineLength = ViewLineLimit;
+                m_viewLineCut = true;
+            }
+        }
+        if (breakAt < 0)
+            break;
+        shown += QChar(QChar::ParagraphSeparator);
+        m_viewLineLength = 0;
+        m_viewLineCut = false;
+        from = breakAt + lineBreak.size();
+    }
+
     // Chat text goes in as text, never as markup.
     QTextCursor cursor(m_txtChat->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(pieceText, format);
+    const int before = cursor.position();
+    cursor.insertText(shown, format);
+    m_viewPieceLengths.push_back(cursor.position() - before);
+}
+
+void frmMain::dropOldestChatPieces(int count)
+{
+    int characters = 0;
+    for (; count > 0 && !m_viewPieceLengths.empty(); --count) {
+        characters += m_viewPieceLengths.front();
+        m_viewPieceLengths.pop_front();
+    }
+    if (characters == 0)
+        return;
+    QTextCursor cursor(m_txtChat->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, characters);
+    cursor.removeSelectedText();
 }
 
 void frmMain::showMode()
@@ -717,6 +651,11 @@ void frmMain::mnuTools_Click()
     m_mnuToolsSendRoomMsg->setEnabled(connected);
     m_mnuToolsChangeRoom->setEnabled(connected);
     m_mnuToolsSaveDiscussion->setEnabled(connected);
+    // The lines waiting for an answer, as the unanswered messages dialog would list them.
+    const qsizetype waiting = modDatabase::ReadUnanswered().size();
+    m_toolsUnansweredMessages->setText(waiting > 0
+            ? QStringLiteral("Unanswered Messages (%1)...").arg(waiting)
+            : QStringLiteral("Unanswered Messages..."));
 }
 
 void frmMain::mnuFileLogin_Click()
@@ -743,6 +682,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         if (dialog && dialog->isVisible())
             dialog->close();
     }
+    savePlace();
     event->accept();
     QCoreApplication::quit();
 }
@@ -800,21 +740,31 @@ void frmMain::mnuToolsSaveDiscussion_Click()
     }
     showMessage(QMessageBox::Information,
         QStringLiteral("Discussion Saved at ") + QDir::toNativeSeparators(path));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    openDocument(QUrl::fromLocalFile(path), QDir::toNativeSeparators(path));
 }
 
 void frmMain::mnuHelpQuick_Click()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Product::helpFilePath()));
+    const QString path = Product::helpFilePath();
+    openDocument(QUrl::fromLocalFile(path), QDir::toNativeSeparators(path));
 }
 
 void frmMain::mnuHelpOnWeb_Click()
 {
-    QDesktopServices::openUrl(QUrl(text(Product::WebAddress)));
+    openDocument(QUrl(text(Product::WebAddress)), text(Product::WebAddress));
 }
 
 void frmMain::mnuHelpAbout_Click()
 {
     frmAbout about(this);
+    connect(&about, &frmAbout::openFailed, this,
+        [this](const QString &address) { openDocument(QUrl(), address); });
     about.exec();
+}
+
+void frmMain::openDocument(const QUrl &url, const QString &shown)
+{
+    if (url.isValid() && QDesktopServices::openUrl(url))
+        return;
+    m_bot->AddLog(QStringLiteral("Could not open %1: no program to show it").arg(shown));
 }

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <deque>
+
 class BotController;
 class Command;
 class QAction;
@@ -15,6 +17,7 @@ class QTabBar;
 class QTextEdit;
 class QTimer;
 class QTreeView;
+class QUrl;
 class frmSettings;
 class frmTraining;
 class frmUnAns;
@@ -28,12 +31,22 @@ class frmMain : public QMainWindow
     Q_OBJECT
 
 public:
-    // Without a bot the window makes its own as its child, so that YCht and the timers are
-    // found among the window's children; a bot given here must outlive the window.
-    explicit frmMain(BotController *bot = nullptr, QWidget *parent = nullptr);
+    // The chat log view shows at most this many characters of one line, then a mark; the log
+    // and the transcript keep the line whole. Qt lays a line out in one piece, and a line
+    // without blanks costs it time that grows faster than its length (bench_chatview).
+    static constexpr int ViewLineLimit = 4000;
+    static const QString CutMark;
+
+    // Shows the bot, which has run its start-up and outlives the window; the window starts
+    // nothing itself.
+    explicit frmMain(BotController *bot, QWidget *parent = nullptr);
     ~frmMain() override;
 
     BotController *bot() const { return m_bot; }
+
+    // Shows the window; on a first start then the settings dialog on its General page, in
+    // front of the window, active, with the focus on its first control.
+    void showAtStartUp(bool firstStart);
 
     // Opens the settings dialog on page 0 (General), 1 (Training) or 2 (Room Post Mode), or
     // only switches its page while it is open. It is modeless; its Save goes to the bot.
@@ -51,12 +64,15 @@ private:
     void createStatusPage();
     void createStatusBar();
     void placeWindow();
+    void restorePlace();
+    void savePlace() const;
     void wireBot();
     void sizeListColumns();
     void showStatusFromBot();
 
     // What the bot reports.
     void showChatPiece(const ChatPiece &piece);
+    void dropOldestChatPieces(int count);
     void showMode();
     void showStatusFields();
     void selectChatterFromModel();
@@ -79,6 +95,9 @@ private:
     void mnuHelpQuick_Click();
     void mnuHelpOnWeb_Click();
     void mnuHelpAbout_Click();
+    // Opens a file or address with the program the desktop has for it; when there is none,
+    // the status line says so with the path.
+    void openDocument(const QUrl &url, const QString &shown);
 
     // The training dialogs, modeless, one of each at a time; an open one comes to the front.
     void showConversationTraining();
@@ -99,6 +118,8 @@ private:
     QAction *m_mnuToolsSendRoomMsg;
     QAction *m_mnuToolsChangeRoom;
     QAction *m_mnuToolsSaveDiscussion;
+    QAction *m_toolsTraining;
+    QAction *m_toolsUnansweredMessages;
     QAction *m_mnuHelpQuick;
     QAction *m_mnuHelpOnWeb;
     QAction *m_mnuHelpAbout;
@@ -128,6 +149,12 @@ private:
     QPointer<frmSettings> m_frmSettings;
     QPointer<frmTraining> m_frmTraining;
     QPointer<frmUnAns> m_frmUnAns;
+
+    // What the chat log view holds of each of the log's pieces, oldest first, so that the
+    // view lets go of what the log lets go of; and how far the view's last line has come.
+    std::deque<int> m_viewPieceLengths;
+    qsizetype m_viewLineLength = 0;
+    bool m_viewLineCut = false;
 
     // The chatter list's selection is being written from one side to the other, or its rows
     // are changing; the view's own selection signals are not the operator's then.

@@ -91,6 +91,16 @@ QProcessEnvironment botEnvironment(const QString &home)
     return env;
 }
 
+// The per-user runtime folder of a desktop session, only its owner's.
+QString runtimeFolder(const QString &home)
+{
+    const QString folder = home + QStringLiteral("/runtime");
+    QDir().mkpath(folder);
+    QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
 // Every line on the console is "HH:mm:ss kind: text".
 bool consoleShaped(const QByteArray &out)
 {
@@ -241,25 +251,45 @@ private Q_SLOTS:
         QVERIFY(!startTranscript(&bot));
     }
 
-    // The program without a display: no window is made (there is nothing to make one on); it
+    // The program without a display, with --headless, or on a platform named on purpose: it
     // stores the built-in settings on a first start, reports on standard output and ends
-    // cleanly on either signal.
+    // cleanly on either signal. Without a display nothing is made to show a window on; a
+    // named platform gets the window, which closes as its close box does and so leaves its
+    // place in the store.
     void idleRunEndsOnSignal_data()
     {
         QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
         QTest::addColumn<bool>("askedFor");
-        QTest::newRow("SIGINT, no display") << SIGINT << false;
-        QTest::newRow("SIGTERM, --headless with a display") << SIGTERM << true;
+        QTest::addColumn<bool>("window");
+        QTest::newRow("SIGINT, no display") << SIGINT << QString() << QString() << false << false;
+        // A display that is named but is not there: a GUI application would fail on it.
+        QTest::newRow("SIGTERM, --headless with a display")
+            << SIGTERM << QStringLiteral(":99999") << QString() << true << false;
+        QTest::newRow("SIGTERM, --headless offscreen")
+            << SIGTERM << QString() << QStringLiteral("offscreen") << true << false;
+        QTest::newRow("SIGINT, window offscreen")
+            << SIGINT << QString() << QStringLiteral("offscreen") << false << true;
+        QTest::newRow("SIGTERM, window offscreen")
+            << SIGTERM << QString() << QStringLiteral("offscreen") << false << true;
     }
     void idleRunEndsOnSignal()
     {
         QFETCH(int, signalNumber);
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
         QFETCH(bool, askedFor);
+        QFETCH(bool, window);
         QTemporaryDir home;
         QProcessEnvironment env = botEnvironment(home.path());
-        // A display that is named but is not there: a GUI application would fail on it.
-        if (askedFor)
-            env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99999"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        if (!platform.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+            // As in a desktop session, where a window system's programs find it.
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder(home.path()));
+        }
         QStringList arguments { QStringLiteral("--data-dir"), home.filePath("data") };
         if (askedFor)
             arguments << QStringLiteral("--headless");
@@ -272,7 +302,12 @@ private Q_SLOTS:
         QVERIFY2(bot.waitForExit(0), bot.err.constData());
         QVERIFY(consoleShaped(bot.out));
         QVERIFY(bot.out.contains(" title: Natterly 2.00 ( Not Logged In )\n"));
-        QVERIFY2(bot.err.isEmpty(), bot.err.constData());
+        // Nothing on standard error but the offscreen platform's own notice that it cannot
+        // bring a window to the front.
+        QByteArray errors = bot.err;
+        if (window)
+            errors.replace("This plugin does not support raise()\n", "");
+        QVERIFY2(errors.isEmpty(), bot.err.constData());
 
         QSettings stored(
             home.filePath(QStringLiteral("config/Ntly2/Ntly2.conf")), QSettings::IniFormat);
@@ -280,13 +315,21 @@ private Q_SLOTS:
         QCOMPARE(stored.value(QStringLiteral("General/DefaultResponse")).toString(),
             QStringLiteral("ok"));
         QCOMPARE(stored.value(QStringLiteral("AdvMode/DummyMsg")).toString(), QStringLiteral("Hi"));
+        QCOMPARE(stored.childGroups().contains(QStringLiteral("Window")), window);
     }
 
     // The whole run: the bot logs in to a local chat server, joins, answers a private message,
     // prints what happens and keeps a transcript; SIGTERM logs it off, without reconnecting,
-    // and ends it with 0.
+    // and ends it with 0. The same with its window, drawn offscreen.
+    void runAgainstServer_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("headless") << false;
+        QTest::newRow("window offscreen") << true;
+    }
     void runAgainstServer()
     {
+        QFETCH(bool, window);
         Child server;
         server.process.start(QStringLiteral(YCHTD_PATH),
             { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--chat-port"),
@@ -319,16 +362,30 @@ private Q_SLOTS:
         const QString passwordFile = home.filePath(QStringLiteral("password"));
         QCOMPARE(::mkfifo(QFile::encodeName(passwordFile).constData(), 0600), 0);
         const QString data = home.filePath(QStringLiteral("data"));
+        // A training file of its own, empty: the starter file is not copied over it, and every
+        // message gets the default response.
+        QVERIFY(QDir().mkpath(data));
+        QFile training(QDir(data).filePath(QStringLiteral("Data.xml")));
+        QVERIFY(training.open(QIODevice::WriteOnly));
+        training.write("<XML>\n</XML>\n");
+        training.close();
 
+        QProcessEnvironment env = botEnvironment(home.path());
+        if (window) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder(home.path()));
+        }
         Child bot;
-        bot.process.setProcessEnvironment(botEnvironment(home.path()));
-        bot.process.start(QStringLiteral(NATTERLY_PATH),
-            { QStringLiteral("--headless"), QStringLiteral("--user"), QStringLiteral("natterlybot"),
-                QStringLiteral("--password-file"), passwordFile, QStringLiteral("--login-server"),
-                login, QStringLiteral("--chat-server"), chat, QStringLiteral("--data-dir"), data,
-                QStringLiteral("--room"), QStringLiteral("Lounge"), QStringLiteral("--mode"),
-                QStringLiteral("conversation"), QStringLiteral("--reconnect"),
-                QStringLiteral("--pm-limit"), QStringLiteral("10") });
+        bot.process.setProcessEnvironment(env);
+        QStringList arguments { QStringLiteral("--user"), QStringLiteral("natterlybot"),
+            QStringLiteral("--password-file"), passwordFile, QStringLiteral("--login-server"),
+            login, QStringLiteral("--chat-server"), chat, QStringLiteral("--data-dir"), data,
+            QStringLiteral("--room"), QStringLiteral("Lounge"), QStringLiteral("--mode"),
+            QStringLiteral("conversation"), QStringLiteral("--reconnect"),
+            QStringLiteral("--pm-limit"), QStringLiteral("10") };
+        if (!window)
+            arguments.prepend(QStringLiteral("--headless"));
+        bot.process.start(QStringLiteral(NATTERLY_PATH), arguments);
         int pipe = -1;
         QVERIFY(QTest::qWaitFor(
             [&] {

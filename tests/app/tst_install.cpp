@@ -1,3 +1,4 @@
+#include "chat/wsock.h"
 #include "core/product.h"
 
 #include <QDir>
@@ -5,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +65,8 @@ private Q_SLOTS:
                                        << "app/natterly.desktop";
         QTest::newRow("icon") << "share/icons/hicolor/64x64/apps/natterly.png"
                               << "app/natterly.png";
+        QTest::newRow("starter training") << "share/natterly/Data.xml"
+                                          << "app/Data.xml";
     }
     void sharedFiles()
     {
@@ -144,6 +148,100 @@ private Q_SLOTS:
         QCOMPARE(inBin,
             (QStringList { QStringLiteral("natterly"), QStringLiteral("ycht-client"),
                 QStringLiteral("ychtd") }));
+    }
+
+    // A first start of the installed bot copies the starter training file into the per-user data
+    // folder and answers from it; a training file already there is never replaced.
+    void firstStartAnswersFromTheStarterTraining()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("YCHT_PASSWORD"), QStringLiteral("pw"));
+        const QString bin = m_prefix.filePath(QStringLiteral("bin/"));
+
+        QProcess server;
+        server.start(bin + QStringLiteral("ychtd"),
+            { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--chat-port"),
+                QStringLiteral("0") });
+        QByteArray listeners;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                listeners += server.readAllStandardOutput();
+                return listeners.count('\n') >= 2 || server.state() == QProcess::NotRunning;
+            },
+            Patience));
+        const QList<QByteArray> lines = listeners.trimmed().split('\n');
+        QVERIFY(lines.size() == 2 && lines.at(0).startsWith("login ")
+            && lines.at(1).startsWith("chat "));
+        const QString login = QString::fromLatin1(lines.at(0).split(' ').at(1));
+        const QString chat = QString::fromLatin1(lines.at(1).split(' ').at(1));
+
+        WSock alice;
+        alice.setServer_Login(login);
+        alice.setServer_Chat(chat);
+        alice.setLogin_Username(QStringLiteral("alice"));
+        alice.setLogin_Password(QStringLiteral("pw"));
+        QSignalSpy connected(&alice, &WSock::Connected);
+        QSignalSpy joined(&alice, &WSock::RoomJoined);
+        QSignalSpy entered(&alice, &WSock::UserEntered);
+        QSignalSpy pms(&alice, &WSock::ReceivedPrivateMessage);
+        alice.ychtConnect();
+        QVERIFY(connected.wait(Patience));
+        alice.ychtJoinRoom(QStringLiteral("Lounge"));
+        QVERIFY(joined.wait(Patience));
+
+        QProcess bot;
+        bot.setProcessEnvironment(env);
+        bot.start(bin + QStringLiteral("natterly"),
+            { QStringLiteral("--headless"), QStringLiteral("--user"), QStringLiteral("natterlybot"),
+                QStringLiteral("--login-server"), login, QStringLiteral("--chat-server"), chat,
+                QStringLiteral("--room"), QStringLiteral("Lounge"), QStringLiteral("--mode"),
+                QStringLiteral("conversation") });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
+        const QString training = home.filePath(QStringLiteral("data/Natterly2/Data.xml"));
+        QCOMPARE(contents(training), contents(QStringLiteral(SOURCE_DIR "/app/Data.xml")));
+
+        alice.ychtSendPrivateMessage(
+            QStringLiteral("natterlybot"), QStringLiteral("where do you live"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pms.isEmpty(), Patience);
+        QCOMPARE(pms.constFirst(),
+            (QVariantList { QStringLiteral("natterlybot"),
+                QStringLiteral("Right here in this room, most of the day :)") }));
+        bot.terminate();
+        QVERIFY(bot.waitForFinished(Patience));
+        QCOMPARE(bot.exitCode(), 0);
+
+        // The operator's own training file stays as it is at the next start.
+        QFile own(training);
+        QVERIFY(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        own.write("<XML>\n<Entry><Message>where do you live</Message><Response1>far away"
+                  "</Response1><Response2></Response2><Response3></Response3></Entry>\n</XML>\n");
+        own.close();
+        const QByteArray before = contents(training);
+        QProcess again;
+        again.setProcessEnvironment(env);
+        again.start(bin + QStringLiteral("natterly"), { QStringLiteral("--headless") });
+        QByteArray out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                out += again.readAllStandardOutput();
+                return out.contains(" status: Not Connected\n")
+                    || again.state() == QProcess::NotRunning;
+            },
+            Patience));
+        again.terminate();
+        QVERIFY(again.waitForFinished(Patience));
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(contents(training), before);
+
+        server.terminate();
+        server.waitForFinished(Patience);
     }
 
 private:

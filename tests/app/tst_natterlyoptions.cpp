@@ -18,14 +18,15 @@ QProcessEnvironment environmentWith(const QStringList &pairs)
     return env;
 }
 
-// The environment a child natterly runs in: no display, no password, its own settings folder.
+// The environment a child natterly runs in: no display and no platform named, so no window; no
+// password; its own settings folder.
 QProcessEnvironment childEnvironment(const QString &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("YCHT_PASSWORD"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     return env;
@@ -331,8 +332,21 @@ private Q_SLOTS:
             << QStringList { "DISPLAY=:0" } << QStringList { "--headless" } << true;
         QTest::newRow("no display") << QStringList() << QStringList() << true;
         QTest::newRow("empty DISPLAY") << QStringList { "DISPLAY=" } << QStringList() << true;
+        // A platform named on purpose gets the window on it, with or without a display.
         QTest::newRow("offscreen")
-            << QStringList { "DISPLAY=:0", "QT_QPA_PLATFORM=offscreen" } << QStringList() << true;
+            << QStringList { "DISPLAY=:0", "QT_QPA_PLATFORM=offscreen" } << QStringList() << false;
+        QTest::newRow("offscreen, no display")
+            << QStringList { "QT_QPA_PLATFORM=offscreen" } << QStringList() << false;
+        QTest::newRow("-platform, no display")
+            << QStringList() << QStringList { "-platform", "offscreen" } << false;
+        QTest::newRow("--platform, no display")
+            << QStringList() << QStringList { "--platform", "vnc" } << false;
+        QTest::newRow("empty QT_QPA_PLATFORM, no display")
+            << QStringList { "QT_QPA_PLATFORM=" } << QStringList() << true;
+        QTest::newRow("offscreen and --headless")
+            << QStringList { "QT_QPA_PLATFORM=offscreen" } << QStringList { "--headless" } << true;
+        QTest::newRow("-platform and --headless")
+            << QStringList() << QStringList { "-platform", "offscreen", "--headless" } << true;
         QTest::newRow("GUI arguments and --headless")
             << QStringList { "DISPLAY=:0" } << QStringList { "-style", "fusion", "--headless" }
             << true;

@@ -1,5 +1,8 @@
 #include "window/frmMain.h"
 
+#include "app/botrun.h"
+#include "app/natterlyoptions.h"
+
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
 #include "bot/chattermodel.h"
@@ -181,6 +184,7 @@ private Q_SLOTS:
 
     void windowAtStartUp();
     void invisibleControlsAreTheWindows();
+    void constructorStartsNothing();
     void menus_data();
     void menus();
     void statusPageBoxes_data();
@@ -209,6 +213,13 @@ private Q_SLOTS:
     void saveRoomDiscussionFailure();
     void quickHelpOnF1();
     void webPage();
+    void openFailureOnTheStatusLine_data();
+    void openFailureOnTheStatusLine();
+    void toolsEntriesOpenTheTrainingDialogs();
+    void unansweredCountInTheToolsEntry();
+    void windowGrowsAndKeepsItsPlace();
+    void longLinesCutInTheView();
+    void viewFollowsTheLogsCharacterBound();
     void loginDialog();
     void aboutBox();
     void hostileTextsShowLiterally();
@@ -216,6 +227,7 @@ private Q_SLOTS:
     void settingsEntriesOpenTheDialog();
     void settingsSaveReachesTheBot();
     void firstStartStoresTheBuiltInSettings();
+    void namedPlatformGetsTheWindow();
     void goOpensTheTrainingDialogs_data();
     void goOpensTheTrainingDialogs();
     void closingTheWindowClosesItsDialogs();
@@ -262,6 +274,7 @@ void tst_frmMain::init()
     BotEnvironment environment;
     environment.randomSeed = 7;
     m_bot = std::make_unique<BotController>(environment);
+    m_bot->startUp();
     m_window = std::make_unique<frmMain>(m_bot.get());
     m_botUser = QStringLiteral("natterly%1").arg(++m_users);
     m_urls.urls.clear();
@@ -315,10 +328,10 @@ void tst_frmMain::windowAtStartUp()
     QCOMPARE(find<QLineEdit>("txtMessageSent")->text(), QString());
     QCOMPARE(find<QLineEdit>("txtMessageReceived")->text(), QString());
 
+    // The design's size is the default and the least; the window may grow.
+    QCOMPARE(m_window->size(), QSize(640, 340));
     QCOMPARE(m_window->minimumSize(), QSize(640, 340));
-    QCOMPARE(m_window->maximumSize(), QSize(640, 340));
-    QVERIFY(!(m_window->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(!(m_window->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(m_window->maximumSize().width() > 640 && m_window->maximumSize().height() > 340);
     QVERIFY(!m_window->windowIcon().isNull());
 
     auto *chat = find<QTextEdit>("txtChat");
@@ -350,15 +363,34 @@ void tst_frmMain::windowAtStartUp()
     QVERIFY(!find<QLabel>("sbStatusClock")->text().isEmpty());
 }
 
+// The window's invisible controls are those of the bot it shows, under their names.
 void tst_frmMain::invisibleControlsAreTheWindows()
 {
-    frmMain own;
-    QVERIFY(own.bot());
-    QCOMPARE(own.findChild<WSock *>(QStringLiteral("YCht")), own.bot()->YCht());
-    QCOMPARE(own.findChild<Timer *>(QStringLiteral("tmrRoomPost")), own.bot()->tmrRoomPost());
-    QCOMPARE(own.findChild<Timer *>(QStringLiteral("tmrRoomChange")), own.bot()->tmrRoomChange());
-    QCOMPARE(own.findChild<QTimer *>(QStringLiteral("tmrSendPM")), own.bot()->tmrSendPM());
+    BotController bot;
+    bot.startUp();
+    frmMain own(&bot);
+    QCOMPARE(own.bot(), &bot);
+    QCOMPARE(bot.findChild<WSock *>(QStringLiteral("YCht")), own.bot()->YCht());
+    QCOMPARE(bot.findChild<Timer *>(QStringLiteral("tmrRoomPost")), own.bot()->tmrRoomPost());
+    QCOMPARE(bot.findChild<Timer *>(QStringLiteral("tmrRoomChange")), own.bot()->tmrRoomChange());
+    QCOMPARE(bot.findChild<QTimer *>(QStringLiteral("tmrSendPM")), own.bot()->tmrSendPM());
     QCOMPARE(own.windowTitle(), QStringLiteral("Natterly 2.00 ( Not Logged In )"));
+}
+
+// The window's constructor starts nothing: a bot that has not run its start-up stays so.
+void tst_frmMain::constructorStartsNothing()
+{
+    // Nothing stored: a start-up would ask for the settings dialog.
+    const StoreFileForOneTest store(m_folder.filePath(QStringLiteral("not-started.ini")),
+        m_folder.filePath(QStringLiteral("settings.ini")));
+    BotController bot;
+    QSignalSpy asked(&bot, &BotController::settingsPageRequested);
+    frmMain window(&bot);
+    QCOMPARE(bot.statusLine(), QString());
+    QVERIFY(!modSettings::SettingsExist());
+    QVERIFY(asked.isEmpty());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(openDialogs<frmSettings>(&window).size(), 0);
 }
 
 void tst_frmMain::menus_data()
@@ -377,7 +409,8 @@ void tst_frmMain::menus_data()
                               << QStringList { "General", "Training", "Room Post Mode Settings" };
     QTest::newRow("Tools") << "mnuTools" << "&Tools"
                            << QStringList { "&Send PM", "Send &Message in Room", "&Change Room",
-                                  "-", "&Save Room Discussion" };
+                                  "-", "&Save Room Discussion", "-", "Conversation Training...",
+                                  "Unanswered Messages..." };
     QTest::newRow("Help") << "mnuHelp" << "&Help"
                           << QStringList { "&Quick Help", "&Natterly On Web", "-", "&About" };
     // clang-format on
@@ -397,7 +430,8 @@ void tst_frmMain::menus()
     const QStringList names { "mnuFileLogin", "mnuFileStartStop", "mnuFileMode1", "mnuFileMode2",
         "mnuFileMode3", "mnuFileSettings1", "mnuFileSettings2", "mnuFileSettings3", "mnuFileExit",
         "mnuToolsSendPM", "mnuToolsSendRoomMsg", "mnuToolsChangeRoom", "mnuToolsSaveDiscussion",
-        "mnuHelpQuick", "mnuHelpOnWeb", "mnuHelpAbout" };
+        "actionConversationTraining", "actionUnansweredMessages", "mnuHelpQuick", "mnuHelpOnWeb",
+        "mnuHelpAbout" };
     for (const QString &name : names)
         QVERIFY2(m_window->findChild<QAction *>(name), qPrintable(name));
 }
@@ -972,6 +1006,175 @@ void tst_frmMain::webPage()
     QCOMPARE(m_urls.urls, QList<QUrl>({ QUrl(QString::fromLatin1(Product::WebAddress)) }));
 }
 
+// Nothing can show the file or the page: the status line says so, with the path.
+void tst_frmMain::openFailureOnTheStatusLine_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("shown");
+    const QString help = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
+        + QStringLiteral("/") + QString::fromLatin1(Product::HelpFileName));
+    QTest::newRow("Quick Help") << "mnuHelpQuick" << help;
+    QTest::newRow("web page") << "mnuHelpOnWeb" << QString::fromLatin1(Product::WebAddress);
+    QTest::newRow("about box link") << "mnuHelpAbout" << QString::fromLatin1(Product::WebAddress);
+    QTest::newRow("saved discussion")
+        << "mnuToolsSaveDiscussion"
+        << QDir::toNativeSeparators(m_folder.filePath(QStringLiteral("discussion.rtf")));
+}
+
+void tst_frmMain::openFailureOnTheStatusLine()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, shown);
+    // A handler that cannot be called: opening fails as with no program for the file.
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "noSuchMethod");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "noSuchMethod");
+    QVERIFY(!QDesktopServices::openUrl(QUrl(QString::fromLatin1(Product::WebAddress))));
+    Answerer answerer(Answerer::Modal, [](QWidget *w) {
+        if (auto *label = w->findChild<QLabel *>(QStringLiteral("lblVersion"))) {
+            QTest::mouseClick(label, Qt::LeftButton);
+            w->close();
+            return;
+        }
+        w->close();
+    });
+    action(entry.toLatin1().constData())->trigger();
+    QCOMPARE(statusLine(), QStringLiteral("Could not open ") + shown
+            + QStringLiteral(": no program to show it"));
+}
+
+void tst_frmMain::toolsEntriesOpenTheTrainingDialogs()
+{
+    QVERIFY(showActive());
+    // Not bound to the connection: enabled while not connected.
+    find<QMenu>("mnuTools")->popup(QPoint());
+    QTRY_VERIFY(find<QMenu>("mnuTools")->isVisible());
+    QVERIFY(action("actionConversationTraining")->isEnabled());
+    QVERIFY(action("actionUnansweredMessages")->isEnabled());
+    find<QMenu>("mnuTools")->close();
+
+    for (int time = 0; time < 2; ++time) {
+        action("actionConversationTraining")->trigger();
+        action("actionUnansweredMessages")->trigger();
+    }
+    // One of each, modeless, owned by the window.
+    QCOMPARE(openDialogs<frmTraining>(m_window.get()).size(), 1);
+    QCOMPARE(openDialogs<frmUnAns>(m_window.get()).size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(openDialogs<frmSettings>(m_window.get()).size(), 0);
+}
+
+void tst_frmMain::unansweredCountInTheToolsEntry()
+{
+    modDatabase::DeleteUnanswered();
+    QMenu *tools = find<QMenu>("mnuTools");
+    QAction *entry = action("actionUnansweredMessages");
+    const auto captionAsOpened = [&] {
+        Q_EMIT tools->aboutToShow();
+        return entry->text();
+    };
+    QCOMPARE(captionAsOpened(), QStringLiteral("Unanswered Messages..."));
+    modDatabase::AppendUnanswered(QStringLiteral("what is your name"));
+    QCOMPARE(captionAsOpened(), QStringLiteral("Unanswered Messages (1)..."));
+    modDatabase::AppendUnanswered(QStringLiteral("where are you"));
+    modDatabase::AppendUnanswered(QStringLiteral("bye"));
+    QCOMPARE(captionAsOpened(), QStringLiteral("Unanswered Messages (3)..."));
+    modDatabase::DeleteUnanswered();
+    QCOMPARE(captionAsOpened(), QStringLiteral("Unanswered Messages..."));
+}
+
+// Larger than the design's size, the chat log takes the extra width and height and the right
+// column's lists the extra height; never smaller. Size and place come back at the next start,
+// from a section of the store of their own.
+void tst_frmMain::windowGrowsAndKeepsItsPlace()
+{
+    const StoreFileForOneTest store(m_folder.filePath(QStringLiteral("window.ini")),
+        m_folder.filePath(QStringLiteral("settings.ini")));
+    QVERIFY(showActive());
+    find<QTabBar>("tbTabStrip")->setCurrentIndex(0);
+    auto *chat = find<QTextEdit>("txtChat");
+    auto *users = find<QTreeView>("lstChatters");
+    auto *tabs = find<QTabBar>("tbTabStrip");
+    const QSize chatBefore = chat->size();
+    const QSize usersBefore = users->size();
+    const QSize tabsBefore = tabs->size();
+
+    m_window->resize(900, 600);
+    QTRY_COMPARE(m_window->size(), QSize(900, 600));
+    QTRY_COMPARE(chat->size(), chatBefore + QSize(260, 260));
+    QCOMPARE(users->size(), usersBefore + QSize(0, 260));
+    QCOMPARE(tabs->size(), tabsBefore);
+    find<QTabBar>("tbTabStrip")->setCurrentIndex(2);
+    QTRY_COMPARE(find<QTreeView>("lstConversation")->size(), usersBefore + QSize(0, 260));
+
+    m_window->resize(300, 200);
+    QTRY_COMPARE(m_window->size(), QSize(640, 340));
+
+    m_window->setGeometry(QRect(40, 50, 800, 500));
+    QTRY_COMPARE(m_window->geometry(), QRect(40, 50, 800, 500));
+    const QRect place = m_window->geometry();
+    m_window->close();
+    QVERIFY(!modSettings::ReadSetting(QStringLiteral("Window"), QStringLiteral("Geometry"))
+                 .isEmpty());
+    // Not one of the settings: a store with only the window's place is still a first start.
+    QVERIFY(!modSettings::SettingsExist());
+
+    frmMain again(m_bot.get());
+    QCOMPARE(again.size(), QSize(640, 340));
+    again.showAtStartUp(false);
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.geometry(), place);
+}
+
+// A line longer than the view's bound shows cut with a mark; the log keeps it whole, and the
+// line after it shows in full.
+void tst_frmMain::longLinesCutInTheView()
+{
+    ChatLog *log = m_bot->chatLog();
+    auto *chat = find<QTextEdit>("txtChat");
+    const QString huge(1024 * 1024, QLatin1Char('x'));
+    log->write(QStringLiteral("PM From alice : "), ChatLog::Red);
+    log->write(huge, ChatLog::Black);
+    log->write(QStringLiteral("\r\n"));
+    log->write(QStringLiteral("after\r\n"));
+
+    QTextDocument *document = chat->document();
+    const QString cutLine = document->findBlockByNumber(0).text();
+    QCOMPARE(cutLine.size(), frmMain::ViewLineLimit + frmMain::CutMark.size());
+    QVERIFY(cutLine.startsWith(QStringLiteral("PM From alice : xxx")));
+    QVERIFY(cutLine.endsWith(frmMain::CutMark));
+    QCOMPARE(document->findBlockByNumber(1).text(), QStringLiteral("after"));
+    QVERIFY(log->plainText().contains(huge));
+
+    // Pieces of one line count together: the bound holds across them.
+    for (int i = 0; i < 10; ++i)
+        log->write(QString(1000, QLatin1Char('y')));
+    log->write(QStringLiteral("\r\n"));
+    const QString pieced = document->findBlockByNumber(2).text();
+    QCOMPARE(pieced, QString(frmMain::ViewLineLimit, QLatin1Char('y')) + frmMain::CutMark);
+    // A line at the bound shows whole, without a mark.
+    log->write(QString(frmMain::ViewLineLimit, QLatin1Char('z')) + QStringLiteral("\r\n"));
+    QCOMPARE(document->findBlockByNumber(3).text(), QString(frmMain::ViewLineLimit, QLatin1Char('z')));
+}
+
+// The view lets go of what the log lets go of, by its character bound as by its line bound.
+void tst_frmMain::viewFollowsTheLogsCharacterBound()
+{
+    m_window.reset();
+    ChatLog *log = m_bot->chatLog();
+    log->setCharacterLimit(10000);
+    m_window = std::make_unique<frmMain>(m_bot.get());
+    auto *chat = find<QTextEdit>("txtChat");
+    for (int i = 0; i < 100; ++i)
+        log->write(QStringLiteral("line %1 ").arg(i) + QString(400, QLatin1Char('w'))
+            + QStringLiteral("\r\n"));
+    QVERIFY(log->characterCount() <= 10000);
+    QVERIFY(chat->document()->characterCount() <= 10000 + 1);
+    QVERIFY(chat->toPlainText().startsWith(QStringLiteral("line ")));
+    QVERIFY(chat->toPlainText().contains(QStringLiteral("line 99 ")));
+    QVERIFY(!chat->toPlainText().contains(QStringLiteral("line 50 ")));
+    QCOMPARE(chat->toPlainText().count(QLatin1Char('\n')) + 1, int(log->lineCount()) + 1);
+}
+
 void tst_frmMain::loginDialog()
 {
     m_bot->YCht()->setServer_Login(hostPort(m_server->loginPort()));
@@ -1117,14 +1320,19 @@ void tst_frmMain::settingsSaveReachesTheBot()
     QCOMPARE(m_bot->BotMode(), 1);
 }
 
+// A first start as the program makes it: the run builds and starts the bot, the window shows
+// it, then the settings dialog opens in front, active, with the focus on its first control.
 void tst_frmMain::firstStartStoresTheBuiltInSettings()
 {
     const StoreFileForOneTest store(m_folder.filePath(QStringLiteral("first-start.ini")),
         m_folder.filePath(QStringLiteral("settings.ini")));
     QVERIFY(!modSettings::SettingsExist());
 
-    BotController bot;
+    BotRun run(NatterlyOptions(), false);
+    QVERIFY(run.firstStart());
+    BotController &bot = *run.bot();
     frmMain window(&bot);
+    window.showAtStartUp(run.firstStart());
 
     for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings) {
         const QString section = QString::fromLatin1(s.section);
@@ -1153,8 +1361,47 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     // The dialog stays on screen on its General page, showing what was stored.
     const QList<frmSettings *> open = openDialogs<frmSettings>(&window);
     QCOMPARE(open.size(), 1);
-    QCOMPARE(settingsPage(open.constFirst()), 0);
-    QCOMPARE(open.constFirst()->values(), builtIn);
+    frmSettings *dialog = open.constFirst();
+    QCOMPARE(settingsPage(dialog), 0);
+    QCOMPARE(dialog->values(), builtIn);
+
+    // In front of the main window, which is shown, and active, with the focus on its first
+    // control: the first one the Tab key reaches.
+    QVERIFY(window.isVisible());
+    QCOMPARE(dialog->parentWidget(), &window);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QCOMPARE(QApplication::activeWindow(), dialog);
+    QWidget *first = dialog->nextInFocusChain();
+    while (first != dialog && !(first->focusPolicy() & Qt::TabFocus && first->isVisible()))
+        first = first->nextInFocusChain();
+    QVERIFY(first != dialog);
+    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(first->objectName(), QStringLiteral("optOptions0"));
+}
+
+// A platform named on purpose (these tests run on offscreen) gets the window, whose controls
+// are found by their names; --headless makes none.
+void tst_frmMain::namedPlatformGetsTheWindow()
+{
+    const QStringList program { QStringLiteral("natterly") };
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    QVERIFY(!headlessWanted(program));
+    QVERIFY(headlessWanted(program + QStringList { QStringLiteral("--headless") }));
+
+    m_window.reset();
+    BotRun run(NatterlyOptions(), false);
+    frmMain window(run.bot());
+    window.showAtStartUp(run.firstStart());
+    frmMain *shown = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("frmMain") && top->isVisible())
+            shown = qobject_cast<frmMain *>(top);
+    }
+    QCOMPARE(shown, &window);
+    for (const char *name : { "fMain", "txtChat", "tbTabStrip", "lstChatters", "fStatus",
+             "lstConversation", "cmdMode", "txtMessageSent", "txtMessageReceived",
+             "txtRoomChange", "txtSentAt", "sbStatus" })
+        QVERIFY2(shown->findChild<QWidget *>(QString::fromLatin1(name)), name);
 }
 
 void tst_frmMain::goOpensTheTrainingDialogs_data()

@@ -103,8 +103,10 @@ bool run(const QDir &folder)
 
     const auto hostPort = [](quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); };
 
-    frmMain window;
-    BotController *bot = window.bot();
+    BotController botController;
+    botController.startUp();
+    BotController *bot = &botController;
+    frmMain window(bot);
     bot->YCht()->setServer_Login(hostPort(server.loginPort()));
     bot->YCht()->setServer_Chat(hostPort(server.chatPort()));
     window.show();
