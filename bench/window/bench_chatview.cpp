@@ -39,8 +39,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    showLineMs(100); // fonts loaded and caches warm before the first figure
     std::printf("one line without blanks in a 420x300 view, uncut:\n");
-    for (const int length : { 1000, 2000, 4000, 8000, 16000, 32000, 64000 })
+    for (const int length : { 1000, 2000, 4000, 8000, 16000, 32000, 64000, 128000 })
         std::printf("  %7d characters: %9.1f ms\n", length, showLineMs(length));
 
     BotController bot;
