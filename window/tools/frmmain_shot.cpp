@@ -1,5 +1,7 @@
 // Writes PNGs of the main window at work, one per page of its tab strip, so that its layout can
-// be checked by eye: frmMain-users.png, frmMain-status.png, frmMain-conversations.png.
+// be checked by eye: frmMain-users.png, frmMain-status.png, frmMain-conversations.png, and
+// frmMain-enlarged.png at 960 by 560; first-start.png, the settings dialog in front of the
+// window at a first start; frmMain-failed-login.png, after a login to a server not there.
 // A chat server with simulated chatters runs in this process; the bot logs in, joins their
 // room, hears them talk and answers a private message from a visitor.
 // Usage: frmmain_shot [folder]; runs on any platform plugin, offscreen included.
@@ -19,7 +21,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QPainter>
 #include <QTabBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -150,9 +155,78 @@ bool run(const QDir &folder)
     bot->chatters()->setSelectedRow(bot->chatters()->names().indexOf(Visitor));
     QCoreApplication::processEvents();
 
-    return shoot(window, 0, folder, QStringLiteral("frmMain-users.png"))
-        && shoot(window, 1, folder, QStringLiteral("frmMain-status.png"))
-        && shoot(window, 2, folder, QStringLiteral("frmMain-conversations.png"));
+    if (!shoot(window, 0, folder, QStringLiteral("frmMain-users.png"))
+        || !shoot(window, 1, folder, QStringLiteral("frmMain-status.png"))
+        || !shoot(window, 2, folder, QStringLiteral("frmMain-conversations.png")))
+        return false;
+    // Larger than the design's size: the chat log takes the width, the lists the height.
+    window.resize(960, 560);
+    waitFor([&] { return window.size() == QSize(960, 560); }, 2000);
+    return shoot(window, 0, folder, QStringLiteral("frmMain-enlarged.png"));
+}
+
+// The windows on screen, each drawn at its place, on the desktop's background.
+QImage screenOf(const QList<QWidget *> &windows)
+{
+    QRect area;
+    for (const QWidget *w : windows)
+        area |= w->geometry();
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(QColor(58, 110, 165));
+    QPainter painter(&image);
+    for (QWidget *w : windows)
+        painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+    return image;
+}
+
+// A first start: nothing stored yet, so the settings dialog opens in front of the window.
+bool shootFirstStart(const QDir &folder)
+{
+    QTemporaryDir work;
+    if (!work.isValid())
+        return fail(QStringLiteral("no temporary folder"));
+    modSettings::useStoreFile(QDir(work.path()).filePath(QStringLiteral("first-start.ini")));
+    modDatabase::setDataFolder(work.path());
+    BotController bot;
+    bool firstStart = false;
+    QObject::connect(
+        &bot, &BotController::settingsPageRequested, [&firstStart] { firstStart = true; });
+    bot.startUp();
+    frmMain window(&bot);
+    window.showAtStartUp(firstStart);
+    QWidget *dialog = QApplication::activeWindow();
+    if (!waitFor([&] { return (dialog = QApplication::activeWindow()) && dialog != &window; }))
+        return fail(QStringLiteral("the settings dialog is not in front"));
+    const QString path = folder.filePath(QStringLiteral("first-start.png"));
+    if (!screenOf({ &window, dialog }).save(path))
+        return fail(QStringLiteral("cannot write ") + path);
+    QTextStream(stdout) << path << "\n";
+    return true;
+}
+
+// A login to a chat server that is not there: what the status line shows after it.
+bool shootFailedLogin(const QDir &folder)
+{
+    QTemporaryDir work;
+    if (!work.isValid())
+        return fail(QStringLiteral("no temporary folder"));
+    prepareStore(QDir(work.path()));
+    // A port that was free a moment ago: nothing listens there.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    BotController bot;
+    bot.startUp();
+    frmMain window(&bot);
+    window.showAtStartUp(false);
+    bot.YCht()->setServer_Login(nowhere);
+    bot.YCht()->setServer_Chat(nowhere);
+    bot.AddLog(QStringLiteral("Connecting...Please wait."));
+    bot.login(BotUser, QStringLiteral("demo"));
+    waitFor([&] { return bot.statusLine() != QStringLiteral("Connecting...Please wait."); }, 5000);
+    return shoot(window, 1, folder, QStringLiteral("frmMain-failed-login.png"));
 }
 
 } // namespace
@@ -163,5 +237,5 @@ int main(int argc, char **argv)
     QDir folder;
     if (!Shots::outputFolder(argc, argv, &folder))
         return 1;
-    return run(folder) ? 0 : 1;
+    return run(folder) && shootFirstStart(folder) && shootFailedLogin(folder) ? 0 : 1;
 }
