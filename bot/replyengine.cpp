@@ -8,6 +8,7 @@
 #include "training/modDatabase.h"
 
 #include <QLatin1String>
+#include <QPointer>
 
 #include <array>
 #include <set>
@@ -173,13 +174,21 @@ void ReplyEngine::ReceivedPrivateMessage(const QString &strUser, const QString &
             reply = settings.DefaultResponse;
             modDatabase::AppendUnanswered(asOneLine(text));
         }
-        m_bot.sendQueue().sendPrivateMessage(strUser, reply, SendQueue::Automatic);
-
-        ChatLog &log = *m_bot.chatLog();
-        log.write(QStringLiteral("PM From ") + strUser + QStringLiteral(" : "), ChatLog::Red);
-        log.write(text + QStringLiteral("\r\n"), ChatLog::Black);
-        log.write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
-        log.write(reply + QStringLiteral("\r\n"), ChatLog::Black);
+        // The exchange is written when the reply goes out; a reply dropped while it waited
+        // leaves the message alone in the chat log, and the queue counts it.
+        QPointer<ChatLog> log = m_bot.chatLog();
+        m_bot.sendQueue().sendPrivateMessage(strUser, reply, SendQueue::Automatic,
+            [log, strUser, text, reply](bool sent) {
+                if (!log)
+                    return;
+                log->write(QStringLiteral("PM From ") + strUser + QStringLiteral(" : "),
+                    ChatLog::Red);
+                log->write(text + QStringLiteral("\r\n"), ChatLog::Black);
+                if (!sent)
+                    return;
+                log->write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
+                log->write(reply + QStringLiteral("\r\n"), ChatLog::Black);
+            });
     }
 
     m_bot.conversations()->ExpireConversations(m_bot.nowMs());

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -52,6 +51,16 @@ void SenderLimit::sweep(qint64 nowMs)
     }
 }
 
+struct SendQueue::Lane
+{
+    QString key;
+    std::deque<Item> items;
+    // Automatic sends among the items; the lane stands in m_byDroppable[droppable].
+    int droppable = 0;
+    std::list<Lane *>::iterator byDroppable;
+    bool inTurn = false;
+};
+
 SendQueue::SendQueue(WSock *ycht, Clock clock, QObject *parent)
     : QObject(parent)
     , m_ycht(ycht)
@@ -84,26 +93,28 @@ void SendQueue::setBound(int items)
     m_bound = std::max(1, items);
 }
 
-void SendQueue::sendPrivateMessage(const QString &user, const QString &text, Origin origin)
+void SendQueue::sendPrivateMessage(
+    const QString &user, const QString &text, Origin origin, Done done)
 {
-    submit({ Kind::PrivateMessage, user, text, origin == Automatic });
+    submit({ Kind::PrivateMessage, user, text, origin == Automatic, std::move(done) });
 }
 
 void SendQueue::sendMessage(const QString &text, Origin origin)
 {
-    submit({ Kind::Message, QString(), text, origin == Automatic });
+    submit({ Kind::Message, QString(), text, origin == Automatic, Done() });
 }
 
 void SendQueue::joinRoom(const QString &room, Origin origin)
 {
     Q_UNUSED(origin);
     // A lost join would leave the bot in another room than it thinks: joins always wait. Only
-    // the last one matters, so one that still waits takes the new room in its place.
+    // the last room asked for counts: a join that waits already goes there instead, in its
+    // place.
     if (m_joinWaiting) {
-        m_waitingJoinRoom = room;
+        m_joinRoom = room;
         return;
     }
-    submit({ Kind::Join, room, QString(), false });
+    submit({ Kind::Join, room, QString(), false, Done() });
 }
 
 bool SendQueue::answerAllowed(const QString &user)
@@ -116,33 +127,41 @@ bool SendQueue::answerAllowed(const QString &user)
 
 void SendQueue::submit(Item item)
 {
-    if (m_items.empty() && (!m_ycht->isConnected() || m_bucket.take(m_clock()))) {
+    if (m_length == 0 && (!m_ycht->isConnected() || m_bucket.take(m_clock()))) {
         deliver(item);
         return;
     }
-    if (int(m_items.size()) >= m_bound) {
-        const auto oldest = std::find_if(
-            m_items.begin(), m_items.end(), [](const Item &i) { return i.droppable; });
-        if (oldest != m_items.end()) {
-            m_items.erase(oldest);
-            ++m_dropped;
-        } else if (item.droppable) {
-            // Everything waiting is the operator's or a join: the newcomer is the oldest
-            // automatic send.
-            ++m_dropped;
-            return;
-        }
-    }
+    Lane &lane = laneFor(item);
     if (item.kind == Kind::Join) {
         m_joinWaiting = true;
-        m_waitingJoinRoom = item.target;
+        m_joinRoom = item.target;
     }
-    m_items.push_back(std::move(item));
-    m_peakLength = std::max(m_peakLength, int(m_items.size()));
+    if (m_length >= m_bound) {
+        Lane *fullest = mostDroppable();
+        if (item.droppable && (!fullest || lane.droppable + 1 >= fullest->droppable)) {
+            // The newcomer's own recipient waits the most: its oldest automatic send goes,
+            // the newcomer itself when it is the only one.
+            if (lane.droppable == 0) {
+                ++m_dropped;
+                if (!lane.inTurn)
+                    forget(lane);
+                if (item.done)
+                    item.done(false);
+                return;
+            }
+            dropFrom(lane);
+        } else if (fullest) {
+            dropFrom(*fullest);
+        }
+        // Otherwise everything waiting is the operator's or a join, and so is the newcomer:
+        // it waits past the bound.
+    }
+    push(lane, std::move(item));
+    m_peakLength = std::max(m_peakLength, m_length);
     schedule();
 }
 
-void SendQueue::deliver(const Item &item)
+void SendQueue::deliver(Item &item)
 {
     if (m_ycht->isConnected())
         ++m_sent;
@@ -157,23 +176,24 @@ void SendQueue::deliver(const Item &item)
         m_ycht->ychtJoinRoom(item.target);
         break;
     }
+    if (item.done)
+        item.done(true);
 }
 
 void SendQueue::drain()
 {
     m_drainTimer->stop();
-    while (!m_items.empty()) {
+    while (m_length > 0) {
         if (!m_ycht->isConnected()) {
             clear();
             return;
         }
         if (!m_bucket.take(m_clock()))
             break;
-        Item item = std::move(m_items.front());
-        m_items.pop_front();
+        Item item = takeNext();
         if (item.kind == Kind::Join) {
+            item.target = m_joinRoom;
             m_joinWaiting = false;
-            item.target = std::exchange(m_waitingJoinRoom, QString());
         }
         deliver(item);
     }
@@ -182,19 +202,135 @@ void SendQueue::drain()
 
 void SendQueue::clear()
 {
-    m_discarded += m_items.size();
-    m_items.clear();
-    m_joinWaiting = false;
-    m_waitingJoinRoom.clear();
     m_drainTimer->stop();
+    // Taken out first: a listener told of its discarded send may send again.
+    std::unordered_map<QString, std::unique_ptr<Lane>> lanes;
+    lanes.swap(m_lanes);
+    m_turns.clear();
+    m_byDroppable.clear();
+    m_maxDroppable = 0;
+    m_joinWaiting = false;
+    m_discarded += quint64(m_length);
+    m_length = 0;
+    for (auto &[key, lane] : lanes) {
+        for (Item &item : lane->items) {
+            if (item.done)
+                item.done(false);
+        }
+    }
 }
 
 void SendQueue::schedule()
 {
-    if (m_items.empty()) {
+    if (m_length == 0) {
         m_drainTimer->stop();
         return;
     }
     if (!m_drainTimer->isActive())
         m_drainTimer->start(int(std::max<qint64>(1, m_bucket.msUntilToken(m_clock()))));
+}
+
+SendQueue::Lane &SendQueue::laneFor(const Item &item)
+{
+    // Messages to the room and joins keep their order in one lane; a user's lane is named in
+    // any letter case.
+    const QString key = item.kind == Kind::PrivateMessage
+        ? QLatin1Char('@') + item.target.toCaseFolded()
+        : QStringLiteral("#room");
+    std::unique_ptr<Lane> &lane = m_lanes[key];
+    if (!lane) {
+        lane = std::make_unique<Lane>();
+        lane->key = key;
+    }
+    return *lane;
+}
+
+void SendQueue::push(Lane &lane, Item item)
+{
+    const bool droppable = item.droppable;
+    lane.items.push_back(std::move(item));
+    ++m_length;
+    if (droppable)
+        setDroppable(lane, lane.droppable + 1);
+    if (!lane.inTurn) {
+        lane.inTurn = true;
+        m_turns.push_back(&lane);
+    }
+}
+
+SendQueue::Item SendQueue::takeNext()
+{
+    // Lanes emptied by drops give up their turn here.
+    for (;;) {
+        Lane *lane = m_turns.front();
+        m_turns.pop_front();
+        if (lane->items.empty()) {
+            lane->inTurn = false;
+            forget(*lane);
+            continue;
+        }
+        Item item = std::move(lane->items.front());
+        lane->items.pop_front();
+        --m_length;
+        if (item.droppable)
+            setDroppable(*lane, lane->droppable - 1);
+        if (lane->items.empty()) {
+            lane->inTurn = false;
+            forget(*lane);
+        } else {
+            m_turns.push_back(lane);
+        }
+        return item;
+    }
+}
+
+void SendQueue::dropFrom(Lane &lane)
+{
+    // The operator's sends stand among the automatic ones only where the operator wrote to
+    // the same user while answers waited: few.
+    const auto oldest = std::find_if(
+        lane.items.begin(), lane.items.end(), [](const Item &i) { return i.droppable; });
+    if (oldest == lane.items.end())
+        return;
+    Done done = std::move(oldest->done);
+    if (oldest == lane.items.begin())
+        lane.items.pop_front();
+    else
+        lane.items.erase(oldest);
+    --m_length;
+    ++m_dropped;
+    setDroppable(lane, lane.droppable - 1);
+    // An empty lane stays in turn until its turn comes, and is forgotten then.
+    if (done)
+        done(false);
+}
+
+void SendQueue::setDroppable(Lane &lane, int count)
+{
+    if (lane.droppable > 0)
+        m_byDroppable[size_t(lane.droppable)].erase(lane.byDroppable);
+    lane.droppable = count;
+    if (count > 0) {
+        if (m_byDroppable.size() <= size_t(count))
+            m_byDroppable.resize(size_t(count) + 1);
+        std::list<Lane *> &bucket = m_byDroppable[size_t(count)];
+        lane.byDroppable = bucket.insert(bucket.end(), &lane);
+        m_maxDroppable = std::max(m_maxDroppable, count);
+    }
+    // Counts move by one, so the largest moves down one step at a time.
+    while (m_maxDroppable > 0 && m_byDroppable[size_t(m_maxDroppable)].empty())
+        --m_maxDroppable;
+}
+
+SendQueue::Lane *SendQueue::mostDroppable() const
+{
+    return m_maxDroppable > 0 ? m_byDroppable[size_t(m_maxDroppable)].front() : nullptr;
+}
+
+void SendQueue::forget(Lane &lane)
+{
+    if (lane.inTurn || !lane.items.empty())
+        return;
+    const QString key = lane.key; // the lane goes with the erase
+    m_lanes.erase(key);
 }

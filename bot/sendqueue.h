@@ -8,6 +8,10 @@
 
 #include <deque>
 #include <functional>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QTimer;
 class WSock;
@@ -40,10 +44,14 @@ private:
 
 // Everything the bot sends goes out through here, at a pace the chat server accepts. A send
 // goes out at once while nothing waits and the bucket has a token; otherwise it waits its turn
-// and a timer sends it when a token is there. The queue is bounded: past the bound the oldest
-// automatic message goes. The operator's own sends and joins are never dropped. While there is
-// no connection a send goes straight to WSock, which refuses it with Error; what waits when
-// the connection drops is discarded.
+// and a timer sends it when a token is there. Sends wait in one lane per recipient (the room's
+// messages and joins share one lane, in order) and the lanes take turns, so a user flooding the
+// bot delays nobody else's answer. The queue is bounded: past the bound an automatic send of
+// the recipient with the most waiting goes, the oldest of that lane first. The operator's own
+// sends and joins are never dropped. While there is no connection a send goes straight to
+// WSock, which refuses it with Error; what waits when the connection drops is discarded.
+// Only one join waits: a later one changes its room. Taking, adding and dropping each cost
+// constant time.
 class SendQueue : public QObject
 {
     Q_OBJECT
@@ -57,6 +65,10 @@ public:
     static constexpr int DefaultBound = 200;
 
     using Clock = std::function<qint64()>;
+    // Told once what became of a send: true when it was handed to the connection, false when
+    // it was dropped past the bound or discarded with the connection.
+    using Done = std::function<void(bool sent)>;
+
     SendQueue(WSock *ycht, Clock clock, QObject *parent = nullptr);
     ~SendQueue() override;
 
@@ -71,7 +83,8 @@ public:
     void setBound(int items);
     int bound() const { return m_bound; }
 
-    void sendPrivateMessage(const QString &user, const QString &text, Origin origin);
+    void sendPrivateMessage(
+        const QString &user, const QString &text, Origin origin, Done done = Done());
     void sendMessage(const QString &text, Origin origin);
     void joinRoom(const QString &room, Origin origin);
 
@@ -84,7 +97,9 @@ public:
     // Discards everything waiting.
     void clear();
 
-    int length() const { return int(m_items.size()); }
+    int length() const { return m_length; }
+    // Recipients with something waiting (the room counts as one).
+    int laneCount() const { return int(m_lanes.size()); }
     // The longest the queue has been.
     int peakLength() const { return m_peakLength; }
     quint64 sentCount() const { return m_sent; }
@@ -103,11 +118,20 @@ private:
         QString target;
         QString text;
         bool droppable;
+        Done done;
     };
+    struct Lane;
 
     void submit(Item item);
-    void deliver(const Item &item);
+    void deliver(Item &item);
     void schedule();
+    Lane &laneFor(const Item &item);
+    void push(Lane &lane, Item item);
+    Item takeNext();
+    void dropFrom(Lane &lane);
+    void setDroppable(Lane &lane, int count);
+    Lane *mostDroppable() const;
+    void forget(Lane &lane);
 
     WSock *m_ycht;
     Clock m_clock;
@@ -117,10 +141,17 @@ private:
     int m_rate = DefaultRate;
     int m_burst = DefaultBurst;
     int m_bound = DefaultBound;
-    std::deque<Item> m_items;
-    // At most one join waits; its room is the last one asked for.
+    // Lanes by recipient, case-folded; a lane lives while it holds something or is in turn.
+    std::unordered_map<QString, std::unique_ptr<Lane>> m_lanes;
+    // The lanes in turn; one that ran empty leaves when its turn comes.
+    std::deque<Lane *> m_turns;
+    // Lanes by how many automatic sends they hold: m_byDroppable[n] those with n (n >= 1).
+    std::vector<std::list<Lane *>> m_byDroppable;
+    int m_maxDroppable = 0;
+    // At most one join waits; it joins the room asked for last.
     bool m_joinWaiting = false;
-    QString m_waitingJoinRoom;
+    QString m_joinRoom;
+    int m_length = 0;
     int m_peakLength = 0;
     quint64 m_sent = 0;
     quint64 m_dropped = 0;

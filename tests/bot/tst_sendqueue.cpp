@@ -291,6 +291,126 @@ private Q_SLOTS:
         QVERIFY(rig.queue->peakLength() <= std::max(bound, 4));
     }
 
+    // Sends as "recipient:text" (automatic private messages; "#" is the room), all waiting
+    // behind one token: what is told sent, in order, and what is told dropped.
+    void lanesTakeTurns_data()
+    {
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<QString>("sends");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("dropped");
+        // clang-format off
+        QTest::newRow("recipients in turn")
+            << 20 << "bob:b1 bob:b2 bob:b3 amy:a1 carl:c1 carl:c2" << "b1 a1 c1 b2 c2 b3" << "";
+        QTest::newRow("any letter case is one recipient")
+            << 20 << "bob:b1 BOB:b2 amy:a1" << "b1 a1 b2" << "";
+        QTest::newRow("the room keeps its order")
+            << 20 << "#:r1 #:r2 bob:b1 #:r3" << "r1 b1 r2 r3" << "";
+        QTest::newRow("a recipient written to again keeps its turn")
+            << 20 << "bob:b1 amy:a1 amy:a2 bob:b2" << "b1 a1 b2 a2" << "";
+        QTest::newRow("the recipient with the most waiting loses its oldest")
+            << 4 << "bob:b1 bob:b2 bob:b3 amy:a1 carl:c1" << "b2 a1 c1 b3" << "b1";
+        QTest::newRow("a flood loses its own, not the quiet one's")
+            << 3 << "amy:a1 bob:b1 bob:b2 bob:b3 bob:b4" << "a1 b3 b4" << "b1 b2";
+        QTest::newRow("a newcomer among single ones waits out")
+            << 2 << "amy:a1 bob:b1 carl:c1" << "a1 b1" << "c1";
+        QTest::newRow("a tie with the newcomer's own recipient costs it")
+            << 3 << "amy:a1 amy:a2 bob:b1 bob:b2" << "a1 b2 a2" << "b1";
+        // clang-format on
+    }
+    void lanesTakeTurns()
+    {
+        QFETCH(int, bound);
+        QFETCH(QString, sends);
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        rig.queue->setPacing(1, 1);
+        rig.queue->setBound(bound);
+        rig.queue->sendMessage(QStringLiteral("takes the token"), SendQueue::Automatic);
+        QCOMPARE(rig.queue->length(), 0);
+
+        QStringList sent;
+        QStringList dropped;
+        for (const QString &send : sends.split(QLatin1Char(' '))) {
+            const QString to = send.section(QLatin1Char(':'), 0, 0);
+            const QString text = send.section(QLatin1Char(':'), 1, 1);
+            if (to == QLatin1String("#")) {
+                // Room messages are seen by their delivery in the room lane's turn.
+                rig.queue->sendMessage(text, SendQueue::Automatic);
+                roomTexts.append(text);
+                continue;
+            }
+            rig.queue->sendPrivateMessage(to, text, SendQueue::Automatic,
+                [&sent, &dropped, text](bool isSent) { (isSent ? sent : dropped).append(text); });
+        }
+        QTEST(dropped.join(QLatin1Char(' ')), "dropped");
+        QCOMPARE(int(rig.queue->droppedCount()), dropped.size());
+
+        // Room messages tell nothing back: each one taken shows as a step with nobody told.
+        QStringList order;
+        while (rig.queue->length() > 0) {
+            const qsizetype before = sent.size();
+            rig.now += 1000;
+            rig.queue->drain();
+            order.append(sent.size() > before ? sent.constLast() : roomTexts.takeFirst());
+        }
+        QTEST(order.join(QLatin1Char(' ')), "sent");
+        QCOMPARE(rig.queue->laneCount(), 0);
+    }
+
+    // Twenty senders flooding the queue at once, then one quiet user: the quiet user's send
+    // waits no more than one turn of the lanes, whatever the floods hold.
+    void aQuietUserWaitsOneTurn()
+    {
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        rig.queue->setPacing(5, 1);
+        rig.queue->sendMessage(QStringLiteral("takes the token"), SendQueue::Automatic);
+        for (int round = 0; round < 30; ++round) {
+            for (int user = 0; user < 20; ++user)
+                rig.queue->sendPrivateMessage(QStringLiteral("flood%1").arg(user),
+                    QStringLiteral("r%1").arg(round), SendQueue::Automatic);
+        }
+        QCOMPARE(rig.queue->length(), SendQueue::DefaultBound);
+        QCOMPARE(rig.queue->laneCount(), 20);
+        bool answered = false;
+        rig.queue->sendPrivateMessage(QStringLiteral("quiet"), QStringLiteral("hello"),
+            SendQueue::Automatic, [&](bool sent) { answered = sent; });
+        int taken = 0;
+        while (!answered && taken < 100) {
+            rig.now += 200;
+            rig.queue->drain();
+            ++taken;
+        }
+        QVERIFY2(taken <= 21, qPrintable(QString::number(taken)));
+        QCOMPARE(rig.queue->length(), SendQueue::DefaultBound - taken);
+        QCOMPARE(int(rig.queue->droppedCount()), 30 * 20 - SendQueue::DefaultBound + 1);
+    }
+
+    // Discarded sends are told so, once each; the lanes are gone with them.
+    void discardTellsEachSend()
+    {
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        rig.queue->setPacing(1, 1);
+        int told = 0;
+        int sentTold = 0;
+        const auto done = [&](bool sent) {
+            ++told;
+            sentTold += sent ? 1 : 0;
+        };
+        for (int i = 0; i < 5; ++i)
+            rig.queue->sendPrivateMessage(
+                QStringLiteral("u%1").arg(i % 3), QStringLiteral("x"), SendQueue::Automatic, done);
+        QCOMPARE(told, 1);
+        QCOMPARE(rig.queue->length(), 4);
+        rig.sender->ychtClose();
+        QCOMPARE(told, 5);
+        QCOMPARE(sentTold, 1);
+        QCOMPARE(rig.queue->discardedCount(), 4u);
+        QCOMPARE(rig.queue->laneCount(), 0);
+    }
+
     // What waits when the connection drops is discarded; without a connection a send goes to
     // WSock at once, which refuses it with Error.
     void withoutAConnection()
@@ -474,7 +594,90 @@ private Q_SLOTS:
         }
     }
 
+    // Twenty strangers at 16 private messages a second each, within the server's flood rule
+    // and at the bot's default pace and limits, while a quiet user sends one: the quiet user
+    // is answered within a few seconds. The chat log shows "Bot Replied" for each reply that
+    // went out and for nothing else; a dropped or discarded reply leaves the message alone.
+    void aQuietUserIsAnsweredDuringAFlood()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        modDatabase::clearTrainingTable();
+        auto server = startServer();
+        QVERIFY(server);
+
+        BotEnvironment environment;
+        environment.randomSeed = BotRig::Seed;
+        BotController bot(environment);
+        QVERIFY(botJoined(bot, *server));
+        QVERIFY(bot.BotRunning());
+        const SendQueue &queue = bot.sendQueue();
+        QCOMPARE(queue.rate(), SendQueue::DefaultRate);
+        QCOMPARE(queue.pmLimit(), SendQueue::DefaultPMLimit);
+        const quint64 sentBefore = queue.sentCount();
+        const qsizetype piecesBefore = bot.chatLog()->pieces().size();
+
+        std::vector<std::unique_ptr<WSock>> strangers;
+        for (int i = 0; i < 20; ++i) {
+            strangers.push_back(loggedIn(*server, QStringLiteral("stranger%1").arg(i)));
+            QVERIFY(strangers.back());
+        }
+        auto quiet = loggedIn(*server, QStringLiteral("quiet"));
+        QVERIFY(quiet);
+        QSignalSpy quietHeard(quiet.get(), &WSock::ReceivedPrivateMessage);
+
+        QElapsedTimer clock;
+        clock.start();
+        int round = 0;
+        QTimer flood;
+        flood.setInterval(250);
+        connect(&flood, &QTimer::timeout, this, [&] {
+            ++round;
+            for (const auto &stranger : strangers) {
+                for (int i = 0; i < 4; ++i)
+                    stranger->ychtSendPrivateMessage(
+                        QStringLiteral("natbot"), QStringLiteral("flood %1 %2").arg(round).arg(i));
+            }
+        });
+        flood.start();
+        // Two seconds in, the queue is full of the strangers' answers.
+        QTest::qWait(2000);
+        QVERIFY(queue.length() > 100);
+        const qint64 asked = clock.elapsed();
+        quiet->ychtSendPrivateMessage(QStringLiteral("natbot"), QStringLiteral("hello there"));
+        QVERIFY(quietHeard.wait(15000));
+        const qint64 waited = clock.elapsed() - asked;
+        flood.stop();
+        QCOMPARE(quietHeard.constFirst().at(0).toString(), QStringLiteral("natbot"));
+        // One turn of 21 lanes at five a second, and the loopback.
+        QVERIFY2(waited < 6000, qPrintable(QStringLiteral("answered after %1 ms").arg(waited)));
+        QVERIFY(queue.droppedCount() > 0);
+
+        // What still waits goes with the connection.
+        bot.YCht()->ychtClose();
+        QCOMPARE(queue.length(), 0);
+        int received = 0;
+        int replied = 0;
+        bool quietReplied = false;
+        const QList<ChatPiece> pieces = bot.chatLog()->pieces().mid(piecesBefore);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (pieces.at(i).text.startsWith(QLatin1String("PM From ")))
+                ++received;
+            if (pieces.at(i).text == QLatin1String("Bot Replied : ")) {
+                ++replied;
+                quietReplied = quietReplied
+                    || pieces.at(i - 2).text == QLatin1String("PM From quiet : ");
+            }
+        }
+        QVERIFY(quietReplied);
+        QCOMPARE(quint64(replied), queue.sentCount() - sentBefore);
+        QCOMPARE(quint64(received),
+            quint64(replied) + queue.droppedCount() + queue.discardedCount());
+    }
+
 private:
+    QStringList roomTexts;
+
     static QStringList strings(const QSignalSpy &spy)
     {
         QStringList out;
