@@ -36,7 +36,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -322,20 +321,11 @@ void frmMain::createPages()
     m_lstChatters = newReportList(centralWidget(), "lstChatters");
     m_lstChatters->setFixedWidth(RightColumnWidth);
     ChatterModel *chatters = m_bot->chatters();
-    // Connected ahead of the view, so that these run before the view's own reaction to a row
-    // change: while rows change the view's selection follows the rows, not the operator.
-    const auto rowsChanging = [this] { m_syncingSelection = true; };
-    const auto rowsChanged = [this] { m_syncingSelection = false; };
-    connect(chatters, &QAbstractItemModel::rowsAboutToBeInserted, this, rowsChanging);
-    connect(chatters, &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsChanging);
-    connect(chatters, &QAbstractItemModel::modelAboutToBeReset, this, rowsChanging);
-    connect(chatters, &QAbstractItemModel::rowsInserted, this, rowsChanged);
-    connect(chatters, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
-    connect(chatters, &QAbstractItemModel::modelReset, this, rowsChanged);
     m_lstChatters->setModel(chatters);
-    connect(chatters, &ChatterModel::selectedRowChanged, this, &frmMain::selectChatterFromModel);
-    connect(m_lstChatters->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        &frmMain::selectChatterFromView);
+    // The selected user is the model's: the view shows and changes that one selection.
+    QItemSelectionModel *ownSelection = m_lstChatters->selectionModel();
+    m_lstChatters->setSelectionModel(chatters->selectionModel());
+    delete ownSelection;
     pages->addWidget(m_lstChatters, 0, 0);
 
     createStatusPage();
@@ -460,7 +450,6 @@ void frmMain::showStatusFromBot()
     m_mnuFileStartStop->setText(m_bot->startStopCaption());
     showMode();
     showStatusFields();
-    selectChatterFromModel();
     refreshDateAndClock();
 }
 
@@ -563,29 +552,6 @@ void frmMain::showStatusFields()
     m_txtMessageReceived->setText(m_bot->messageReceivedText());
     m_txtRoomChange->setText(m_bot->roomChangeText());
     m_txtSentAt->setText(m_bot->sentAtText());
-}
-
-void frmMain::selectChatterFromModel()
-{
-    const QScopedValueRollback<bool> syncing(m_syncingSelection, true);
-    QItemSelectionModel *selection = m_lstChatters->selectionModel();
-    const int row = m_bot->chatters()->selectedRow();
-    if (row < 0) {
-        selection->clear();
-        return;
-    }
-    const QModelIndex index = m_bot->chatters()->index(row, 0);
-    selection->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_lstChatters->scrollTo(index);
-}
-
-void frmMain::selectChatterFromView()
-{
-    if (m_syncingSelection)
-        return;
-    const QModelIndexList rows = m_lstChatters->selectionModel()->selectedRows();
-    m_bot->chatters()->setSelectedRow(rows.isEmpty() ? -1 : rows.constFirst().row());
 }
 
 void frmMain::refreshDateAndClock()

@@ -75,8 +75,6 @@ private:
     void dropOldestChatPieces(int count);
     void showMode();
     void showStatusFields();
-    void selectChatterFromModel();
-    void selectChatterFromView();
     void refreshDateAndClock();
 
     // The window's own events.
@@ -155,8 +153,4 @@ private:
     std::deque<int> m_viewPieceLengths;
     qsizetype m_viewLineLength = 0;
     bool m_viewLineCut = false;
-
-    // The chatter list's selection is being written from one side to the other, or its rows
-    // are changing; the view's own selection signals are not the operator's then.
-    bool m_syncingSelection = false;
 };
