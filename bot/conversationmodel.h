@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <set>
+#include <utility>
+
 // The active conversations (the window's lstConversation): one row per user the bot has
 // answered, in order of first contact, with the time of day of the last answer ("Last RSP").
-// Idle time is counted on a monotonic clock, so midnight does not disturb it.
+// Idle time is counted on a monotonic clock, so midnight does not disturb it. Beside the rows
+// a hash of the names finds a user's row and an index by time finds the idle ones, with the
+// answers of a walk over the rows; so a hundred thousand users cost no more each than ten.
 class ConversationModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,5 +45,13 @@ public:
     void clear();
 
 private:
+    // The row of a serial number; rows keep their serials in ascending order.
+    int rowOf(quint64 serial) const;
+
     QList<Conversation> m_rows;
+    QList<quint64> m_serials;
+    quint64 m_nextSerial = 0;
+    QHash<QString, quint64> m_serialByUser;
+    // (last answer, serial) of every row, oldest first.
+    std::set<std::pair<qint64, quint64>> m_byTime;
 };

@@ -1,5 +1,6 @@
 #include "bot/conversationmodel.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void expiry_data();
     void expiry();
     void expiryTestsEachRowOnce();
+    void indexesAnswerAsTheWalk();
 };
 
 namespace {
@@ -112,6 +114,72 @@ void tst_conversationmodel::expiryTestsEachRowOnce()
 
     model.clear();
     QCOMPARE(model.count(), 0);
+}
+
+// The hash of names and the index by time give the answers of the walks over the rows: the
+// position found or added (names exact, case included), the rows an expiry pass removes and
+// their order, on a clock that moves forward and, now and then, back.
+void tst_conversationmodel::indexesAnswerAsTheWalk()
+{
+    struct Row
+    {
+        QString user;
+        qint64 ms;
+    };
+    const QStringList pool = { "amy", "Amy", "AMY", "bob", "bob ", "carl", "dan", "eve", "fay" };
+    ConversationModel model;
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QList<Row> walk;
+    qint64 removals = 0;
+    QRandomGenerator random(11);
+    qint64 now = 1000000;
+    for (int step = 0; step < 5000; ++step) {
+        now += qint64(random.bounded(20000)) - (random.bounded(50) == 0 ? 30000 : 0);
+        const QString user = pool.at(int(random.bounded(pool.size())));
+        switch (random.bounded(4)) {
+        case 0:
+        case 1: {
+            // As an answer records it: find or add, then touch.
+            int position = 0;
+            for (int row = 0; row < walk.size(); ++row) {
+                if (walk.at(row).user == user) {
+                    position = row + 1;
+                    break;
+                }
+            }
+            if (position == 0) {
+                walk.append({ user, now });
+                position = int(walk.size());
+            }
+            walk[position - 1].ms = now;
+            QCOMPARE(model.FindOrAddConversation(user, QString::number(now), now), position);
+            model.touch(position, QString::number(now), now);
+            break;
+        }
+        case 2: {
+            for (int row = int(walk.size()) - 1; row >= 0; --row) {
+                if (now - walk.at(row).ms > 60000) {
+                    walk.removeAt(row);
+                    ++removals;
+                }
+            }
+            model.ExpireConversations(now);
+            QCOMPARE(qint64(removed.size()), removals);
+            break;
+        }
+        default:
+            if (random.bounded(40) == 0) {
+                walk.clear();
+                model.clear();
+            }
+            break;
+        }
+        QCOMPARE(model.count(), int(walk.size()));
+        for (int row = 0; row < walk.size(); ++row) {
+            QCOMPARE(model.conversations().at(row).user, walk.at(row).user);
+            QCOMPARE(model.conversations().at(row).lastResponseMs, walk.at(row).ms);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_conversationmodel)
