@@ -1,7 +1,7 @@
 #include "dialogs/frmAbout.h"
 
 #include "core/product.h"
-#include "dialogs/toolwindow.h"
+#include "dialogs/formparts.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
+
+using namespace FormParts;
 
 namespace {
 

@@ -2,13 +2,15 @@
 
 #include "controls/command.h"
 #include "core/product.h"
-#include "dialogs/toolwindow.h"
+#include "dialogs/formparts.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+
+using namespace FormParts;
 
 namespace {
 
@@ -40,14 +42,12 @@ frmLogin::frmLogin(QWidget *parent)
     m_fLogin->setObjectName(QStringLiteral("fLogin"));
     m_fLogin->setGeometry(8, 4, 194, 88);
 
-    auto *idLabel = new QLabel(QStringLiteral("Yahoo ID :"), m_fLogin);
-    idLabel->setGeometry(10, 25, 60, 17);
+    label(m_fLogin, QStringLiteral("Yahoo ID :"), QRect(10, 25, 60, 17));
     m_txtID->setObjectName(QStringLiteral("txtID"));
     m_txtID->setGeometry(72, 23, 112, 21);
     m_txtID->setMaxLength(UserIdMaxLength);
 
-    auto *passwordLabel = new QLabel(QStringLiteral("Password : "), m_fLogin);
-    passwordLabel->setGeometry(10, 56, 60, 17);
+    label(m_fLogin, QStringLiteral("Password : "), QRect(10, 56, 60, 17));
     m_txtPassword->setObjectName(QStringLiteral("txtPassword"));
     m_txtPassword->setGeometry(72, 54, 112, 21);
     m_txtPassword->setEchoMode(QLineEdit::Password);

@@ -3,7 +3,7 @@
 #include "bot/botcontroller.h"
 #include "controls/command.h"
 #include "dialogs/helplink.h"
-#include "dialogs/toolwindow.h"
+#include "dialogs/formparts.h"
 #include "settings/modsettings.h"
 
 #include <QCheckBox>
@@ -19,6 +19,8 @@
 #include <QSlider>
 
 #include <limits>
+
+using namespace FormParts;
 
 namespace {
 

@@ -2,95 +2,86 @@
 
 #include "controls/command.h"
 #include "dialogs/helplink.h"
-#include "dialogs/toolwindow.h"
 #include "dialogs/trainingfile.h"
-#include "dialogs/trainingparts.h"
-#include "training/modDatabase.h"
+#include "training/trainingtablemodel.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTreeWidget>
 
-using namespace TrainingParts;
+using namespace FormParts;
 
 namespace {
 
 constexpr int TwipsPerPixel = 15;
-constexpr int EntryRole = Qt::UserRole;
-
-// Every open training dialog, so that a delete in one keeps the rows of the others on their
-// entries.
-QList<frmTraining *> &openDialogs()
-{
-    static QList<frmTraining *> dialogs;
-    return dialogs;
-}
-
-int entryOf(const QTreeWidgetItem *row)
-{
-    return row->data(0, EntryRole).toInt();
-}
 
 } // namespace
 
-frmTraining::frmTraining(QWidget *parent)
-    : QDialog(parent)
+frmTraining::frmTraining(QWidget *parent, TrainingTableModel *table)
+    : ToolDialog(parent)
+    , m_table(table ? *table : TrainingTableModel::instance())
+    , m_rows(new TrainingTableFilter(m_table, this))
     , m_fTraining(new QGroupBox(this))
-    , m_lstTraining(messageList(m_fTraining, "lstTraining", QRect(10, 16, 342, 160)))
-    , m_cmdDelete(button(m_fTraining, "cmdDelete", QStringLiteral("Delete"), QRect(97, 184, 81, 25),
-          Command::LightRed))
-    , m_cmdEdit(button(m_fTraining, "cmdEdit", QStringLiteral("Edit"), QRect(184, 184, 81, 25),
-          Command::LightRed))
-    , m_cmdAdd(button(
-          m_fTraining, "cmdAdd", QStringLiteral("Add"), QRect(271, 184, 81, 25), Command::LightRed))
+    , m_txtFilter(new QLineEdit(m_fTraining))
+    , m_lstTraining(new MessageList(m_fTraining, "lstTraining", QRect(10, 42, 342, 160)))
+    , m_cmdDelete(button(m_fTraining, "cmdDelete", QStringLiteral("Delete"), Command::LightRed,
+          QRect(97, 210, 81, 25)))
+    , m_cmdEdit(button(m_fTraining, "cmdEdit", QStringLiteral("Edit"), Command::LightRed,
+          QRect(184, 210, 81, 25)))
+    , m_cmdAdd(button(m_fTraining, "cmdAdd", QStringLiteral("Add"), Command::LightRed,
+          QRect(271, 210, 81, 25)))
     , m_fEdit(new QGroupBox(this))
 {
     setObjectName(QStringLiteral("frmTraining"));
-    setUpToolWindow(*this, QStringLiteral("Conversation Training"), QSize(378, 416));
+    setUpToolWindow(*this, QStringLiteral("Conversation Training"), QSize(378, 442));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_fTraining->setObjectName(QStringLiteral("fTraining"));
-    m_fTraining->setGeometry(8, 4, 362, 218);
+    m_fTraining->setGeometry(8, 4, 362, 244);
+
+    // Above the list: the filter box, narrowing the rows as the operator types.
+    m_txtFilter->setObjectName(QStringLiteral("txtFilter"));
+    m_txtFilter->setGeometry(10, 16, 342, 21);
+    m_txtFilter->setPlaceholderText(QStringLiteral("Filter: show the rows containing..."));
+    m_txtFilter->setClearButtonEnabled(true);
+    connect(m_txtFilter, &QLineEdit::textChanged, m_rows, &TrainingTableFilter::setFilterText);
 
     m_fEdit->setObjectName(QStringLiteral("fEdit"));
-    m_fEdit->setGeometry(8, 226, 362, 152);
+    m_fEdit->setGeometry(8, 252, 362, 152);
     constexpr int LabelLeft = 10;
     constexpr int BoxLeft = 114;
     constexpr int Right = 352;
-    QLabel *label = nullptr;
+    QLabel *caption = nullptr;
     m_txtMessage = textBox(m_fEdit, "txtMessage", QStringLiteral("Incoming Message :"), 18,
-        LabelLeft, BoxLeft, Right, &label);
-    m_labels.append(label);
+        LabelLeft, BoxLeft, Right, &caption);
+    m_labels.append(caption);
     m_txtResponse1 = textBox(m_fEdit, "txtResponse1", QStringLiteral("Response 1 :"), 44, LabelLeft,
-        BoxLeft, Right, &label);
-    m_labels.append(label);
+        BoxLeft, Right, &caption);
+    m_labels.append(caption);
     m_txtResponse2 = textBox(m_fEdit, "txtResponse2", QStringLiteral("Response 2 :"), 70, LabelLeft,
-        BoxLeft, Right, &label);
-    m_labels.append(label);
+        BoxLeft, Right, &caption);
+    m_labels.append(caption);
     m_txtResponse3 = textBox(m_fEdit, "txtResponse3", QStringLiteral("Response 3 :"), 96, LabelLeft,
-        BoxLeft, Right, &label);
-    m_labels.append(label);
+        BoxLeft, Right, &caption);
+    m_labels.append(caption);
     m_cmdSave = button(
-        m_fEdit, "cmdSave", QStringLiteral("Save"), QRect(271, 120, 81, 25), Command::LightRed);
+        m_fEdit, "cmdSave", QStringLiteral("Save"), Command::LightRed, QRect(271, 120, 81, 25));
 
-    m_helpLink = new HelpLink(*this, QPoint(8, 385));
+    m_helpLink = new HelpLink(*this, QPoint(8, 411));
     m_cmdClose = button(
-        this, "cmdClose", QStringLiteral("Close"), QRect(289, 384, 81, 25), Command::LightBlue);
+        this, "cmdClose", QStringLiteral("Close"), Command::LightBlue, QRect(289, 410, 81, 25));
 
-    // Opening: the columns sized, then one row per entry, in table order.
+    // Opening: the list shows the table through the model, in table order; the columns are
+    // sized as the design has it and can be widened.
+    m_lstTraining->setModel(m_rows);
     const int columnWidth = columnWidthFor(m_lstTraining->width());
     m_lstTraining->setColumnWidth(0, columnWidth);
     m_lstTraining->setColumnWidth(1, columnWidth);
-    m_lstTraining->clear();
-    for (int i = 0; i < modDatabase::EntryCount(); ++i)
-        addRow(i);
 
-    // A click anywhere in the list, on a row or beside the rows.
-    m_lstTraining->viewport()->installEventFilter(this);
+    new ListClickFilter(m_lstTraining, [this] { lstTraining_Click(); });
     connect(m_cmdAdd, &Command::Click, this, &frmTraining::cmdAdd_Click);
     connect(m_cmdEdit, &Command::MouseDown, this, &frmTraining::cmdEdit_MouseDown);
     connect(m_cmdSave, &Command::MouseDown, this, &frmTraining::cmdSave_MouseDown);
@@ -100,12 +91,6 @@ frmTraining::frmTraining(QWidget *parent)
     setEditState(EditState::Browsing);
     // Not the list: its focus would mark its first row as if it were selected.
     m_cmdAdd->setFocus(Qt::OtherFocusReason);
-    openDialogs().append(this);
-}
-
-frmTraining::~frmTraining()
-{
-    openDialogs().removeOne(this);
 }
 
 int frmTraining::columnWidthFor(int listWidth)
@@ -114,36 +99,11 @@ int frmTraining::columnWidthFor(int listWidth)
     return (twips + TwipsPerPixel / 2) / TwipsPerPixel;
 }
 
-void frmTraining::reject()
-{
-    close();
-}
-
 void frmTraining::closeEvent(QCloseEvent *event)
 {
     // Also when the operator chooses to go on without the file: the table keeps every change.
     writeTrainingFile(this);
     event->accept();
-}
-
-void frmTraining::keyPressEvent(QKeyEvent *event)
-{
-    // Escape neither closes the dialog nor drops an edit in progress.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-bool frmTraining::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_lstTraining->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton)
-            lstTraining_Click();
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmTraining::setEditState(EditState state)
@@ -161,38 +121,15 @@ void frmTraining::setEditState(EditState state)
     if (editing) {
         m_txtMessage->setFocus(Qt::OtherFocusReason);
     } else {
-        m_editEntry = -1;
-        m_editRow = nullptr;
+        m_editEntry = QPersistentModelIndex();
+        m_editAdded = false;
     }
 }
 
-QTreeWidgetItem *frmTraining::addRow(int entryIndex)
+int frmTraining::selectedEntry() const
 {
-    const modDatabase::TrainingEntry &entry = modDatabase::TrainingTable().at(entryIndex);
-    auto *row = new QTreeWidgetItem(m_lstTraining, { entry.Message, entry.Response1 });
-    row->setData(0, EntryRole, entryIndex);
-    return row;
-}
-
-void frmTraining::entryDeleted(int entryIndex)
-{
-    for (int r = m_lstTraining->topLevelItemCount() - 1; r >= 0; --r) {
-        QTreeWidgetItem *row = m_lstTraining->topLevelItem(r);
-        const int entry = entryOf(row);
-        if (entry == entryIndex) {
-            if (row == m_editRow)
-                m_editRow = nullptr;
-            delete row;
-        } else if (entry > entryIndex) {
-            row->setData(0, EntryRole, entry - 1);
-        }
-    }
-    if (m_editEntry == entryIndex) {
-        m_editEntry = -1;
-        m_editRow = nullptr;
-    } else if (m_editEntry > entryIndex) {
-        --m_editEntry;
-    }
+    const QModelIndexList selected = m_lstTraining->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : m_rows->tableRow(selected.constFirst());
 }
 
 void frmTraining::lstTraining_Click()
@@ -203,24 +140,20 @@ void frmTraining::lstTraining_Click()
 void frmTraining::cmdAdd_Click()
 {
     setEditState(EditState::Editing);
-    modDatabase::AppendEntry();
-    m_editEntry = modDatabase::CurrentIndex();
-    m_editRow = nullptr;
+    const int row = m_table.appendEntry();
+    m_editEntry = m_table.index(row, 0);
+    m_editAdded = true;
 }
 
 void frmTraining::cmdEdit_MouseDown()
 {
-    const QList<QTreeWidgetItem *> selected = m_lstTraining->selectedItems();
-    if (selected.isEmpty())
+    const int row = selectedEntry();
+    if (row < 0 || row >= modDatabase::EntryCount())
         return;
-    QTreeWidgetItem *row = selected.constFirst();
-    const int entry = entryOf(row);
-    if (entry < 0 || entry >= modDatabase::EntryCount())
-        return;
-    m_editEntry = entry;
-    m_editRow = row;
     setEditState(EditState::Editing);
-    const modDatabase::TrainingEntry &e = modDatabase::TrainingTable().at(entry);
+    m_editEntry = m_table.index(row, 0);
+    m_editAdded = false;
+    const modDatabase::TrainingEntry &e = modDatabase::TrainingTable().at(row);
     setBoxText(m_txtMessage, e.Message);
     setBoxText(m_txtResponse1, e.Response1);
     setBoxText(m_txtResponse2, e.Response2);
@@ -232,31 +165,25 @@ void frmTraining::cmdSave_MouseDown()
     if (m_editState != EditState::Editing)
         return;
     // An entry deleted since its edit began takes nothing, and no other entry takes its texts.
-    if (m_editEntry >= 0 && m_editEntry < modDatabase::EntryCount()) {
-        const modDatabase::TrainingEntry entry { m_txtMessage->text(), m_txtResponse1->text(),
-            m_txtResponse2->text(), m_txtResponse3->text() };
-        modDatabase::setEntry(m_editEntry, entry);
-        if (m_editRow) {
-            m_editRow->setText(0, entry.Message);
-            m_editRow->setText(1, entry.Response1);
-        } else {
-            addRow(m_editEntry);
-        }
+    if (m_editEntry.isValid()) {
+        const int row = m_editEntry.row();
+        // An entry begun with Add gets its row here once it is saved.
+        if (m_editAdded)
+            m_rows->showEntry(m_table.entryId(row));
+        m_table.setEntry(row,
+            { m_txtMessage->text(), m_txtResponse1->text(), m_txtResponse2->text(),
+                m_txtResponse3->text() });
     }
     setEditState(EditState::Browsing);
 }
 
 void frmTraining::cmdDelete_MouseDown()
 {
-    const QList<QTreeWidgetItem *> selected = m_lstTraining->selectedItems();
-    if (selected.isEmpty())
+    const int row = selectedEntry();
+    if (row < 0)
         return;
-    const int entry = entryOf(selected.constFirst());
-    if (!modDatabase::DeleteEntry(entry))
-        return;
-    const QList<frmTraining *> dialogs = openDialogs();
-    for (frmTraining *dialog : dialogs)
-        dialog->entryDeleted(entry);
+    // The list, and every other view of the table, loses the row; nothing is selected after.
+    m_table.deleteEntry(row);
 }
 
 void frmTraining::cmdClose_Click()

@@ -1,27 +1,32 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/formparts.h"
+
+#include <QPersistentModelIndex>
 
 class Command;
 class HelpLink;
+class MessageList;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QTreeWidget;
-class QTreeWidgetItem;
+class TrainingTableFilter;
+class TrainingTableModel;
 
 // Conversation training: browses, adds, changes and deletes the entries of the live training
 // table, so that the bot answers with a saved change at once. Modeless; it deletes itself when
-// it closes, and every close writes the training file.
-class frmTraining : public QDialog
+// it closes, and every close writes the training file. The list is a view of the table's
+// model: an edit or a delete made in any open dialog shows here at once. A filter box above
+// the list narrows it to the rows whose message or responses contain the typed text.
+class frmTraining : public ToolDialog
 {
     Q_OBJECT
 
 public:
     enum class EditState { Browsing, Editing };
 
-    explicit frmTraining(QWidget *parent = nullptr);
-    ~frmTraining() override;
+    // table: the model of the training table, by default the one of the process.
+    explicit frmTraining(QWidget *parent = nullptr, TrainingTableModel *table = nullptr);
 
     EditState editState() const { return m_editState; }
 
@@ -29,20 +34,13 @@ public:
     // fraction dropped, less 50 twips, back in pixels at 96 dots per inch.
     static int columnWidthFor(int listWidth);
 
-public Q_SLOTS:
-    // Closes as the close box does, so that the training file is written.
-    void reject() override;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setEditState(EditState state);
-    QTreeWidgetItem *addRow(int entryIndex);
-    // An entry was deleted from the table: rows and the entry under edit follow their entries.
-    void entryDeleted(int entryIndex);
+    // The table row of the selected row, or -1.
+    int selectedEntry() const;
 
     void lstTraining_Click();
     void cmdAdd_Click();
@@ -51,8 +49,11 @@ private:
     void cmdDelete_MouseDown();
     void cmdClose_Click();
 
+    TrainingTableModel &m_table;
+    TrainingTableFilter *m_rows;
     QGroupBox *m_fTraining;
-    QTreeWidget *m_lstTraining;
+    QLineEdit *m_txtFilter;
+    MessageList *m_lstTraining;
     Command *m_cmdDelete;
     Command *m_cmdEdit;
     Command *m_cmdAdd;
@@ -67,9 +68,9 @@ private:
     HelpLink *m_helpLink;
 
     EditState m_editState = EditState::Browsing;
-    // The entry that Save writes, by its place in the table (kept up to date as entries before
-    // it are deleted); -1 when there is none or it was deleted.
-    int m_editEntry = -1;
-    // Its row when the edit began with Edit; none when it began with Add.
-    QTreeWidgetItem *m_editRow = nullptr;
+    // The entry that Save writes; it follows its entry as others are deleted, and is invalid
+    // when there is none or it was deleted.
+    QPersistentModelIndex m_editEntry;
+    // The edit began with Add: the entry gets its row here when it is saved.
+    bool m_editAdded = false;
 };

@@ -1,50 +1,44 @@
 #include "dialogs/frmUnAns.h"
 
 #include "controls/command.h"
+#include "core/textfunctions.h"
 #include "dialogs/helplink.h"
-#include "dialogs/toolwindow.h"
 #include "dialogs/trainingfile.h"
-#include "dialogs/trainingparts.h"
-#include "training/modDatabase.h"
+#include "training/trainingtablemodel.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QTreeWidget>
+#include <QPushButton>
+#include <QStandardItemModel>
 
-using namespace TrainingParts;
+using namespace FormParts;
 
 namespace {
 
 // The list's columns as laid out: about half its width each.
 constexpr int ColumnWidth = 166;
 
-bool isBlank(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c != QLatin1Char(' '))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-frmUnAns::frmUnAns(QWidget *parent)
-    : QDialog(parent)
+frmUnAns::frmUnAns(QWidget *parent, TrainingTableModel *table)
+    : ToolDialog(parent)
+    , m_table(table ? *table : TrainingTableModel::instance())
     , m_fUnAns(new QGroupBox(this))
-    , m_lstUnAns(messageList(m_fUnAns, "lstUnAns", QRect(10, 16, 340, 116)))
+    , m_rows(new QStandardItemModel(0, 2, this))
+    , m_lstUnAns(new MessageList(m_fUnAns, "lstUnAns", QRect(10, 16, 340, 116)))
     , m_fEdit(new QGroupBox(this))
+    , m_fSuggestions(new QGroupBox(QStringLiteral("Suggested answers"), this))
 {
     setObjectName(QStringLiteral("frmUnAns"));
-    setUpToolWindow(*this, QStringLiteral(" Unanswered Messages"), QSize(376, 300));
+    setUpToolWindow(*this, QStringLiteral(" Unanswered Messages"), QSize(376, 424));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_fUnAns->setObjectName(QStringLiteral("fUnAns"));
     m_fUnAns->setGeometry(8, 4, 360, 140);
-    m_lstUnAns->setColumnWidth(0, ColumnWidth);
-    m_lstUnAns->setColumnWidth(1, ColumnWidth);
+    m_rows->setHorizontalHeaderLabels({ QStringLiteral("Message"), QStringLiteral("Response1") });
+    m_lstUnAns->setModel(m_rows);
 
     m_fEdit->setObjectName(QStringLiteral("fEdit"));
     m_fEdit->setGeometry(8, 148, 360, 108);
@@ -56,18 +50,52 @@ frmUnAns::frmUnAns(QWidget *parent)
     m_txtResponse1 = textBox(
         m_fEdit, "txtResponse1", QStringLiteral("Response 1 :"), 44, LabelLeft, BoxLeft, Right);
     m_cmdSave = button(
-        m_fEdit, "cmdSave", QStringLiteral("&Save"), QRect(269, 74, 81, 25), Command::LightRed);
+        m_fEdit, "cmdSave", QStringLiteral("&Save"), Command::LightRed, QRect(269, 74, 81, 25));
 
-    m_helpLink = new HelpLink(*this, QPoint(8, 269));
+    // Below the response box: what the training suggests for the selected message.
+    m_fSuggestions->setObjectName(QStringLiteral("fSuggestions"));
+    m_fSuggestions->setGeometry(8, 260, 360, 130);
+    m_lblSuggestions = label(m_fSuggestions, QString(), QRect(10, 16, 340, 16));
+    m_lblSuggestions->setObjectName(QStringLiteral("lblSuggestions"));
+    for (int i = 0; i < SuggestionCount; ++i) {
+        auto *suggestion = new QPushButton(m_fSuggestions);
+        suggestion->setObjectName(QStringLiteral("cmdSuggestion%1").arg(i + 1));
+        suggestion->setGeometry(10, 34 + i * 31, 340, 29);
+        suggestion->setFlat(true);
+        suggestion->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
+        suggestion->hide();
+        connect(suggestion, &QPushButton::clicked, this, [this, i] {
+            if (i < m_shown.size())
+                setBoxText(m_txtResponse1, m_shown.at(i).response);
+        });
+        m_suggestionButtons.append(suggestion);
+    }
+
+    m_helpLink = new HelpLink(*this, QPoint(8, 397));
     m_cmdClose = button(
-        this, "cmdClose", QStringLiteral("&Train"), QRect(287, 268, 81, 25), Command::LightBlue);
+        this, "cmdClose", QStringLiteral("&Train"), Command::LightBlue, QRect(287, 396, 81, 25));
 
-    // Opening: one row per line of UnAns.dat, in file order; the file stays as it is.
-    m_listedLines = modDatabase::ReadUnanswered();
-    for (const QString &line : std::as_const(m_listedLines))
-        new QTreeWidgetItem(m_lstUnAns, { line, QString() });
+    // Opening: one row per line of UnAns.dat, in file order, up to the file's bound; the file
+    // stays as it is.
+    m_listedLines = modDatabase::ReadUnanswered(MaxListedLines);
+    m_rows->setRowCount(int(m_listedLines.size()));
+    for (int r = 0; r < m_listedLines.size(); ++r) {
+        auto *message = new QStandardItem(m_listedLines.at(r));
+        message->setEditable(false);
+        auto *response = new QStandardItem;
+        response->setEditable(false);
+        m_rows->setItem(r, 0, message);
+        m_rows->setItem(r, 1, response);
+    }
+    m_lstUnAns->setColumnWidth(0, ColumnWidth);
+    m_lstUnAns->setColumnWidth(1, ColumnWidth);
+    // Built once: the suggestions for a row are then a quick query.
+    m_index.build(modDatabase::TrainingTable());
+    showSuggestions();
 
-    m_lstUnAns->viewport()->installEventFilter(this);
+    new ListClickFilter(m_lstUnAns, [this] { lstUnAns_Click(); });
+    connect(m_lstUnAns->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &frmUnAns::showSuggestions);
     // Both act on a press of any mouse button; their access keys raise only Click, which
     // nothing takes.
     connect(m_cmdSave, &Command::MouseDown, this, &frmUnAns::cmdSave_MouseDown);
@@ -76,9 +104,10 @@ frmUnAns::frmUnAns(QWidget *parent)
     m_txtMessage->setFocus(Qt::OtherFocusReason);
 }
 
-void frmUnAns::reject()
+void frmUnAns::setLookup(std::function<QString(const QString &)> lookup)
 {
-    close();
+    m_lookup = std::move(lookup);
+    showSuggestions();
 }
 
 void frmUnAns::closeEvent(QCloseEvent *event)
@@ -87,41 +116,79 @@ void frmUnAns::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void frmUnAns::keyPressEvent(QKeyEvent *event)
+QString frmUnAns::rowText(int row, int column) const
 {
-    // Escape does not close the dialog: the responses typed so far would be lost.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    const QStandardItem *item = m_rows->item(row, column);
+    return item ? item->text() : QString();
 }
 
-bool frmUnAns::eventFilter(QObject *watched, QEvent *event)
+int frmUnAns::selectedRow() const
 {
-    if (watched == m_lstUnAns->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton)
-            lstUnAns_Click();
+    const QModelIndexList selected = m_lstUnAns->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+}
+
+void frmUnAns::showSuggestions()
+{
+    m_shown.clear();
+    const int row = selectedRow();
+    QString status;
+    if (row < 0) {
+        status = QStringLiteral("Select a message to see suggested answers.");
+    } else {
+        const QString message = rowText(row, 0);
+        const QString answer = m_lookup ? m_lookup(message) : QString();
+        if (!answer.isEmpty()) {
+            status = QStringLiteral("The training answers this by now: ") + answer;
+        } else {
+            m_shown = m_index.suggest(message, SuggestionCount);
+            if (m_shown.isEmpty())
+                status = QStringLiteral("No trained message is like this one.");
+            else
+                status = QStringLiteral("Click one to use it as the response:");
+        }
     }
-    return QDialog::eventFilter(watched, event);
+    m_lblSuggestions->setText(
+        m_lblSuggestions->fontMetrics().elidedText(status, Qt::ElideRight, m_lblSuggestions->width()));
+    m_lblSuggestions->setToolTip(plainToolTip(status));
+
+    for (int i = 0; i < m_suggestionButtons.size(); ++i) {
+        QPushButton *button = m_suggestionButtons.at(i);
+        if (i >= m_shown.size()) {
+            button->hide();
+            continue;
+        }
+        const SuggestionIndex::Suggestion &s = m_shown.at(i);
+        const QFontMetrics metrics = button->fontMetrics();
+        const int width = button->width() - 12;
+        const QString from = QStringLiteral("%1%  from: %2")
+                                 .arg(qRound(s.similarity * 100))
+                                 .arg(metrics.elidedText(s.message, Qt::ElideRight, width - 80));
+        // Plain texts: a button shows no markup.
+        button->setText(metrics.elidedText(s.response, Qt::ElideRight, width)
+            + QLatin1Char('\n') + from);
+        button->setToolTip(plainToolTip(s.response + QStringLiteral("\n\nTrained message: ")
+            + s.message + QStringLiteral("\nSimilarity: %1%").arg(qRound(s.similarity * 100))));
+        button->show();
+    }
 }
 
 void frmUnAns::lstUnAns_Click()
 {
-    const QList<QTreeWidgetItem *> selected = m_lstUnAns->selectedItems();
-    if (selected.isEmpty())
+    const int row = selectedRow();
+    if (row < 0)
         return;
-    setBoxText(m_txtMessage, selected.constFirst()->text(0));
-    setBoxText(m_txtResponse1, selected.constFirst()->text(1));
+    setBoxText(m_txtMessage, rowText(row, 0));
+    setBoxText(m_txtResponse1, rowText(row, 1));
 }
 
 void frmUnAns::cmdSave_MouseDown()
 {
-    const QList<QTreeWidgetItem *> selected = m_lstUnAns->selectedItems();
-    if (!selected.isEmpty()) {
-        selected.constFirst()->setText(0, m_txtMessage->text());
-        selected.constFirst()->setText(1, m_txtResponse1->text());
+    const int row = selectedRow();
+    if (row >= 0) {
+        m_rows->item(row, 0)->setText(m_txtMessage->text());
+        m_rows->item(row, 1)->setText(m_txtResponse1->text());
+        showSuggestions();
     }
     setBoxText(m_txtMessage, QString());
     setBoxText(m_txtResponse1, QString());
@@ -129,20 +196,18 @@ void frmUnAns::cmdSave_MouseDown()
 
 void frmUnAns::cmdClose_MouseDown()
 {
-    for (int r = 0; r < m_lstUnAns->topLevelItemCount(); ++r) {
-        const QTreeWidgetItem *row = m_lstUnAns->topLevelItem(r);
-        const QString response = row->text(1);
+    for (int r = 0; r < m_rows->rowCount(); ++r) {
+        const QString response = rowText(r, 1);
         if (isBlank(response))
             continue;
-        modDatabase::AppendEntry();
-        modDatabase::setEntry(
-            modDatabase::CurrentIndex(), { row->text(0), response, QString(), QString() });
+        m_table.appendEntry({ rowText(r, 0), response, QString(), QString() });
     }
 
-    // Only the listed lines go: messages recorded while the dialog was open stay in the file.
-    // When the file no longer begins with them (another Train took them), nothing is removed.
-    const QStringList lines = modDatabase::ReadUnanswered();
-    if (lines.mid(0, m_listedLines.size()) == m_listedLines)
+    // Only the listed lines go: messages recorded while the dialog was open, and lines behind
+    // the listed bound, stay in the file. When the file no longer begins with the listed lines
+    // (another Train took them), nothing is removed.
+    const QStringList lines = modDatabase::ReadUnanswered(int(m_listedLines.size()));
+    if (lines == m_listedLines)
         modDatabase::DeleteUnanswered(int(m_listedLines.size()));
 
     close();

@@ -1,48 +1,72 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/formparts.h"
+#include "training/suggestions.h"
+
 #include <QStringList>
+
+#include <functional>
 
 class Command;
 class HelpLink;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
-class QTreeWidget;
+class QPushButton;
+class QStandardItemModel;
+class TrainingTableModel;
 
 // The messages the bot had no answer for: the operator writes a response to each and trains the
-// answered ones into the live training table. Modeless; it deletes itself when it closes, and
-// every close writes the training file.
-class frmUnAns : public QDialog
+// answered ones into the live training table. For the selected message it suggests up to three
+// responses of the most similar trained messages; a click on one puts it into the response box.
+// Modeless; it deletes itself when it closes, and every close writes the training file.
+class frmUnAns : public ToolDialog
 {
     Q_OBJECT
 
 public:
-    explicit frmUnAns(QWidget *parent = nullptr);
+    // The most lines of UnAns.dat that the list shows (the file's own bound); the lines behind
+    // them stay in the file for a later round.
+    static constexpr int MaxListedLines = 20000;
+    static constexpr int SuggestionCount = 3;
 
-public Q_SLOTS:
-    // Closes as the close box does: the training file is written, nothing is trained.
-    void reject() override;
+    // table: the model of the training table, by default the one of the process.
+    explicit frmUnAns(QWidget *parent = nullptr, TrainingTableModel *table = nullptr);
+
+    // What the bot would answer to a message today, empty for none. With it, a message that
+    // the training answers by now says so instead of showing suggestions.
+    void setLookup(std::function<QString(const QString &)> lookup);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString rowText(int row, int column) const;
+    int selectedRow() const;
+    void showSuggestions();
+
     void lstUnAns_Click();
     void cmdSave_MouseDown();
     // Train.
     void cmdClose_MouseDown();
 
+    TrainingTableModel &m_table;
     QGroupBox *m_fUnAns;
-    QTreeWidget *m_lstUnAns;
+    QStandardItemModel *m_rows;
+    MessageList *m_lstUnAns;
     QGroupBox *m_fEdit;
     QLineEdit *m_txtMessage;
     QLineEdit *m_txtResponse1;
     Command *m_cmdSave;
+    QGroupBox *m_fSuggestions;
+    QLabel *m_lblSuggestions;
+    QList<QPushButton *> m_suggestionButtons;
     Command *m_cmdClose;
     HelpLink *m_helpLink;
 
     // The lines of UnAns.dat as the list was filled from them.
     QStringList m_listedLines;
+    SuggestionIndex m_index;
+    QList<SuggestionIndex::Suggestion> m_shown;
+    std::function<QString(const QString &)> m_lookup;
 };

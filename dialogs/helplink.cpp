@@ -1,13 +1,15 @@
 #include "dialogs/helplink.h"
 
 #include "core/product.h"
-#include "dialogs/toolwindow.h"
+#include "dialogs/formparts.h"
 
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QUrl>
+using namespace FormParts;
+
 
 const QColor HelpLink::Hot(0, 0, 255);
 const QColor HelpLink::Cold(0, 0, 0);

@@ -30,6 +30,7 @@ struct Database
     SearchBuffer folded;
     QString folder;
     QString saveError;
+    quint64 generation = 0;
 };
 
 Database &db()
@@ -234,6 +235,12 @@ void clearTrainingTable()
     d.entries.clear();
     d.folded.clear();
     d.currentIndex = 0;
+    ++d.generation;
+}
+
+quint64 tableGeneration()
+{
+    return db().generation;
 }
 
 void LoadTrainingTable()
@@ -455,6 +462,23 @@ QStringList ReadUnanswered()
     // What was read before a failure is still given.
     readWhole(filePath(QStringLiteral("UnAns.dat")), &bytes);
     for (QByteArray &line : splitLines(bytes)) {
+        if (line.endsWith('\n'))
+            line.chop(line.endsWith("\r\n") ? 2 : 1);
+        lines.append(Ansi::toText(line));
+    }
+    return lines;
+}
+
+QStringList ReadUnanswered(int maxLines)
+{
+    QStringList lines;
+    QFile file(filePath(QStringLiteral("UnAns.dat")));
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    while (lines.size() < maxLines && !file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+            break;
         if (line.endsWith('\n'))
             line.chop(line.endsWith("\r\n") ? 2 : 1);
         lines.append(Ansi::toText(line));

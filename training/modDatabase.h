@@ -34,6 +34,8 @@ int CurrentIndex();
 bool setEntry(int index, const TrainingEntry &entry);
 // Empties the table, e.g. before a fresh load.
 void clearTrainingTable();
+// Counts the emptyings, so that a view of the table can tell a new table from the one it knew.
+quint64 tableGeneration();
 
 // Loads Data.xml into the table in sorted order; a missing or broken file is not reported.
 void LoadTrainingTable();
@@ -58,6 +60,8 @@ QString lastSaveError();
 
 void AppendUnanswered(const QString &message);
 QStringList ReadUnanswered();
+// The first maxLines lines only; the rest of the file is not read.
+QStringList ReadUnanswered(int maxLines);
 // Deletes UnAns.dat.
 bool DeleteUnanswered();
 // Removes the first `count` lines (those ReadUnanswered gave earlier) and keeps the lines

@@ -1,6 +1,7 @@
 // Writes PNGs of the two training dialogs with a few sample rows, so that their layout can be
-// checked by eye: frmTraining-browsing.png, frmTraining-editing.png (an entry opened with Edit)
-// and frmUnAns.png (a row clicked, one response given). The samples live in a temporary data
+// checked by eye: frmTraining-browsing.png, frmTraining-editing.png (an entry opened with Edit),
+// frmTraining-filtered.png (the filter box narrowing the list) and frmUnAns.png (a row clicked,
+// its suggested answers shown, one response given). The samples live in a temporary data
 // folder. Usage: training_shot [folder [zoom]]; with a zoom of 2 or more it also writes copies
 // enlarged that many times. Runs on any platform plugin, offscreen included.
 
@@ -16,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -38,9 +39,9 @@ void press(QWidget *button)
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
 }
 
-void clickRow(QTreeWidget *list, int row)
+void clickRow(QTreeView *list, int row)
 {
-    const QRect place = list->visualItemRect(list->topLevelItem(row));
+    const QRect place = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
 }
 
@@ -64,6 +65,9 @@ int main(int argc, char **argv)
         { "what is your name", "I am Natterly", "call me Natty", "" },
         { "where are you from", "from the chat room next door", "", "" },
         { "bye", "see you", "take care", "bye bye" },
+        { "do you like movies", "yes, comedies mostly", "", "" },
+        { "do you like music videos", "only the old ones", "", "" },
+        { "what music do you like", "jazz and a little rock", "", "" },
         { "a rather long message that does not fit into its column at all",
             "and an answer just as long as the message before it", "", "" },
     };
@@ -79,22 +83,25 @@ int main(int argc, char **argv)
         auto *training = new frmTraining;
         ok &= open(*training);
         ok &= shoot(*training, folder, QStringLiteral("frmTraining-browsing"), zoom);
-        auto *list = training->findChild<QTreeWidget *>(QStringLiteral("lstTraining"));
+        auto *list = training->findChild<QTreeView *>(QStringLiteral("lstTraining"));
         clickRow(list, 2);
         press(training->findChild<Command *>(QStringLiteral("cmdEdit")));
         ok &= shoot(*training, folder, QStringLiteral("frmTraining-editing"), zoom);
+        clickRow(list, 0);
+        QTest::keyClicks(
+            training->findChild<QLineEdit *>(QStringLiteral("txtFilter")), QStringLiteral("music"));
+        ok &= shoot(*training, folder, QStringLiteral("frmTraining-filtered"), zoom);
         delete training;
     }
     {
         auto *unans = new frmUnAns;
         ok &= open(*unans);
-        auto *list = unans->findChild<QTreeWidget *>(QStringLiteral("lstUnAns"));
-        clickRow(list, 1);
-        auto *response = unans->findChild<QLineEdit *>(QStringLiteral("txtResponse1"));
-        QTest::keyClicks(response, QStringLiteral("yes, all kinds"));
-        press(unans->findChild<Command *>(QStringLiteral("cmdSave")));
+        auto *list = unans->findChild<QTreeView *>(QStringLiteral("lstUnAns"));
         clickRow(list, 3);
+        auto *response = unans->findChild<QLineEdit *>(QStringLiteral("txtResponse1"));
         QTest::keyClicks(response, QStringLiteral("no, I am not"));
+        press(unans->findChild<Command *>(QStringLiteral("cmdSave")));
+        clickRow(list, 1);
         ok &= shoot(*unans, folder, QStringLiteral("frmUnAns"), zoom);
         delete unans;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/dialogrig.h"
 #include "training/modDatabase.h"
 
 #include <QDir>
@@ -148,10 +149,3 @@ private:
     rlimit m_oldLimit {};
     void (*m_oldHandler)(int) = SIG_DFL;
 };
-
-// A press and release of a mouse button in the middle of a widget.
-inline void pressOn(QWidget *widget, Qt::MouseButton button = Qt::LeftButton)
-{
-    QTest::mousePress(widget, button, {}, widget->rect().center());
-    QTest::mouseRelease(widget, button, {}, widget->rect().center());
-}

@@ -1,7 +1,7 @@
 #include "dialogs/frmLogin.h"
 
 #include "controls/command.h"
-#include "messageboxanswerer.h"
+#include "tests/support/modalanswerer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(rig.open());
         rig.fill(id, password);
         rig.txtID->setFocus();
-        MessageBoxAnswerer answerer;
+        ModalAnswerer answerer({}, ModalAnswerer::pressFirst());
         QTest::keyClick(rig.txtID, key);
         QCOMPARE(QApplication::focusWidget(), rig.txtPassword);
         QVERIFY(answerer.seen().isEmpty());
@@ -178,7 +178,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.open());
         rig.fill(id, password);
-        MessageBoxAnswerer answerer;
+        ModalAnswerer answerer({}, ModalAnswerer::pressFirst());
         rig.run(trigger);
         QVERIFY(answerer.seen().isEmpty());
         QCOMPARE(rig.events, QStringList({ QStringLiteral("status: ") + Connecting, "accepted" }));
@@ -205,7 +205,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.open());
         rig.fill(id, password);
-        MessageBoxAnswerer answerer;
+        ModalAnswerer answerer({}, ModalAnswerer::pressFirst());
         // The status line reads the refusal while the box is up.
         int boxesBeforeStatus = -1;
         connect(&rig.dialog, &frmLogin::statusLine,
@@ -213,7 +213,7 @@ private Q_SLOTS:
         rig.run(trigger);
 
         QCOMPARE(answerer.seen().size(), 1);
-        const MessageBoxAnswerer::Seen box = answerer.seen().first();
+        const ModalAnswerer::Seen box = answerer.seen().first();
         QCOMPARE(box.title, QStringLiteral("Natterly2"));
         QCOMPARE(box.text, Invalid);
         QCOMPARE(box.icon, QMessageBox::Critical);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.open());
         rig.fill(QStringLiteral("someone"), QString());
-        MessageBoxAnswerer answerer;
+        ModalAnswerer answerer({}, ModalAnswerer::pressFirst());
         rig.run(Trigger::Return);
         QCOMPARE(answerer.seen().size(), 1);
 

@@ -2,7 +2,7 @@
 
 #include "controls/command.h"
 #include "dialogs/helplink.h"
-#include "messageboxscript.h"
+#include "tests/support/modalanswerer.h"
 #include "trainingrig.h"
 
 #include <QDesktopServices>
@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
@@ -24,17 +24,18 @@ const QStringList Fruit = { "apple|red|r2a|r3a", "banana|yellow||", "cherry|dark
 const QStringList NoBoxes = { "", "", "", "" };
 
 // An open training dialog with its controls.
-struct Rig
+struct Rig : DialogRig<frmTraining>
 {
-    QPointer<frmTraining> dialog;
-    QTreeWidget *lstTraining;
+    QTreeView *lstTraining;
+    QLineEdit *txtFilter;
     QLineEdit *boxes[4];
     Command *cmdAdd, *cmdEdit, *cmdSave, *cmdDelete, *cmdClose;
 
     explicit Rig(QWidget *parent = nullptr)
-        : dialog(new frmTraining(parent))
+        : DialogRig(parent)
     {
-        lstTraining = child<QTreeWidget>("lstTraining");
+        lstTraining = child<QTreeView>("lstTraining");
+        txtFilter = child<QLineEdit>("txtFilter");
         const char *names[] = { "txtMessage", "txtResponse1", "txtResponse2", "txtResponse3" };
         for (int i = 0; i < 4; ++i)
             boxes[i] = child<QLineEdit>(names[i]);
@@ -44,29 +45,17 @@ struct Rig
         cmdDelete = child<Command>("cmdDelete");
         cmdClose = child<Command>("cmdClose");
     }
-    ~Rig() { delete dialog; }
 
-    template<typename T> T *child(const char *name) const
-    {
-        return dialog->findChild<T *>(QLatin1String(name));
-    }
-
-    bool open()
-    {
-        dialog->show();
-        dialog->activateWindow();
-        return QTest::qWaitForWindowActive(dialog);
-    }
-
+    QModelIndex rowIndex(int row) const { return lstTraining->model()->index(row, 0); }
     QStringList rows() const
     {
+        const QAbstractItemModel *model = lstTraining->model();
         QStringList out;
-        for (int r = 0; r < lstTraining->topLevelItemCount(); ++r) {
-            const QTreeWidgetItem *row = lstTraining->topLevelItem(r);
-            out << row->text(0) + '|' + row->text(1);
-        }
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, 0).data().toString() + '|' + model->index(r, 1).data().toString();
         return out;
     }
+    int selectedRows() const { return int(lstTraining->selectionModel()->selectedRows().size()); }
     QStringList boxTexts() const
     {
         QStringList out;
@@ -81,7 +70,7 @@ struct Rig
 
     void clickRow(int row)
     {
-        const QRect place = lstTraining->visualItemRect(lstTraining->topLevelItem(row));
+        const QRect place = lstTraining->visualRect(rowIndex(row));
         QTest::mouseClick(lstTraining->viewport(), Qt::LeftButton, {}, place.center());
     }
     // A click beside the rows, where there is no row.
@@ -93,7 +82,8 @@ struct Rig
 
     // Actions separated by ";": add, edit, save, delete (each with the left button), click
     // (beside the rows), click:N (on row N), select:N (without a click), msg:, r1:, r2:, r3:
-    // (type into a box after emptying it), right:NAME (a right-button press on a button).
+    // (type into a box after emptying it), filter: (type into the filter box after emptying
+    // it), right:NAME (a right-button press on a button).
     void run(const QString &script)
     {
         for (const QString &action : script.split(';', Qt::SkipEmptyParts)) {
@@ -112,7 +102,9 @@ struct Rig
             else if (verb == "click")
                 clickRow(arg.toInt());
             else if (verb == "select")
-                lstTraining->setCurrentItem(lstTraining->topLevelItem(arg.toInt()));
+                lstTraining->setCurrentIndex(rowIndex(arg.toInt()));
+            else if (verb == "filter")
+                typeFilter(arg);
             else if (verb == "right")
                 pressOn(child<Command>(arg.toLatin1().constData()), Qt::RightButton);
             else if (verb.startsWith('r') || verb == "msg")
@@ -120,6 +112,13 @@ struct Rig
             else
                 QFAIL(qPrintable("unknown action " + action));
         }
+    }
+
+    void typeFilter(const QString &text)
+    {
+        txtFilter->selectAll();
+        QTest::keyClick(txtFilter, Qt::Key_Delete);
+        QTest::keyClicks(txtFilter, text);
     }
 
     void type(int box, const QString &text)
@@ -154,6 +153,14 @@ private Q_SLOTS:
     void savedChangesReachLookupsAtOnce();
     void aDeleteInAnotherOpenDialogKeepsRowsOnTheirEntries();
     void entriesAppendedElsewhereGetNoRow();
+    void anEditShowsInEveryOpenDialog();
+    void aSecondDeleteTakesNoNeighbour();
+    void filter_data();
+    void filter();
+    void actionsWithAFilter_data();
+    void actionsWithAFilter();
+    void longTextsShowWholeInATooltip();
+    void columnsCanBeWidened();
     void closeWritesTheTable_data();
     void closeWritesTheTable();
     void escapeDoesNotClose();
@@ -192,12 +199,16 @@ void tst_frmTraining::appearance()
     QVERIFY(rig.child<QGroupBox>("fTraining"));
     QVERIFY(rig.child<QGroupBox>("fEdit"));
     QVERIFY(rig.lstTraining->parentWidget() == rig.child<QGroupBox>("fTraining"));
-    const QTreeWidgetItem *header = rig.lstTraining->headerItem();
-    QCOMPARE(header->text(0), "Message");
-    QCOMPARE(header->text(1), "Response1");
+    const QAbstractItemModel *model = rig.lstTraining->model();
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), "Message");
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), "Response1");
     QVERIFY(!rig.lstTraining->rootIsDecorated());
     QCOMPARE(rig.rows(), QStringList({ "apple|red", "banana|yellow", "cherry|dark red" }));
-    QCOMPARE(rig.lstTraining->selectedItems().size(), 0);
+    QCOMPARE(rig.selectedRows(), 0);
+    // The filter box stands above the list, empty.
+    QVERIFY(rig.txtFilter);
+    QVERIFY(rig.txtFilter->text().isEmpty());
+    QVERIFY(rig.txtFilter->geometry().bottom() < rig.lstTraining->geometry().top());
 
     // Buttons: caption, face end colour; all MS Sans Serif 8.25 with a grey border end.
     const struct
@@ -503,6 +514,156 @@ void tst_frmTraining::entriesAppendedElsewhereGetNoRow()
             "trained elsewhere|yes||" }));
 }
 
+void tst_frmTraining::anEditShowsInEveryOpenDialog()
+{
+    TrainingData::fill(Fruit);
+    Rig first;
+    Rig second;
+    QVERIFY(first.open());
+    first.run("select:1;edit;msg:blueberry;r1:blue;save");
+    QCOMPARE(second.rows(), QStringList({ "apple|red", "blueberry|blue", "cherry|dark red" }));
+    // An entry added and saved in one dialog is that dialog's new row only.
+    first.run("add;msg:date;r1:brown;save");
+    QCOMPARE(first.rows().last(), "date|brown");
+    QCOMPARE(second.rows().size(), 3);
+}
+
+void tst_frmTraining::aSecondDeleteTakesNoNeighbour()
+{
+    TrainingData::fill(Fruit);
+    Rig rig;
+    Rig other;
+    QVERIFY(rig.open());
+    other.run("select:1");
+    rig.run("click:1;delete");
+    // Nothing is selected after a delete, here or in the other dialog that showed the row.
+    QCOMPARE(rig.selectedRows(), 0);
+    QCOMPARE(other.selectedRows(), 0);
+    rig.run("delete");
+    other.run("delete");
+    QCOMPARE(rig.rows(), QStringList({ "apple|red", "cherry|dark red" }));
+    QCOMPARE(TrainingData::table(), QStringList({ "apple|red|r2a|r3a", "cherry|dark red||" }));
+
+    // The last row too: its neighbour above stays.
+    rig.run("click:1;delete;delete");
+    QCOMPARE(TrainingData::table(), QStringList({ "apple|red|r2a|r3a" }));
+    // Edit after a delete has nothing to open.
+    rig.run("edit");
+    QCOMPARE(rig.state(), "Browsing");
+}
+
+void tst_frmTraining::filter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList all = { "apple|red", "banana|yellow", "cherry|dark red" };
+    QTest::newRow("empty: every row") << "" << all;
+    QTest::newRow("in a message") << "nan" << QStringList({ "banana|yellow" });
+    QTest::newRow("in the first response") << "red" << QStringList({ "apple|red", "cherry|dark red" });
+    QTest::newRow("in the third response, without regard to case")
+        << "R3A" << QStringList({ "apple|red" });
+    QTest::newRow("blanks count") << "k r" << QStringList({ "cherry|dark red" });
+    QTest::newRow("nowhere") << "plum" << QStringList();
+}
+
+void tst_frmTraining::filter()
+{
+    QFETCH(QString, filter);
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run("filter:" + filter);
+    QTEST(rig.rows(), "rows");
+    // Emptied again, the box gives back every row.
+    rig.run("filter:");
+    QCOMPARE(rig.rows(), QStringList({ "apple|red", "banana|yellow", "cherry|dark red" }));
+    QCOMPARE(TrainingData::table(), Fruit);
+}
+
+void tst_frmTraining::actionsWithAFilter_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("table");
+
+    // clang-format off
+    QTest::newRow("opens in Browsing")
+        << "filter:r" << "Browsing" << NoBoxes
+        << QStringList({ "apple|red", "cherry|dark red" }) << Fruit;
+    QTest::newRow("Edit acts on the selected row of the narrowed list")
+        << "filter:r;select:1;edit" << "Editing"
+        << QStringList({ "cherry", "dark red", "", "" })
+        << QStringList({ "apple|red", "cherry|dark red" }) << Fruit;
+    QTest::newRow("Delete takes the selected row's entry")
+        << "filter:r;click:1;delete" << "Browsing" << NoBoxes << QStringList({ "apple|red" })
+        << QStringList({ "apple|red|r2a|r3a", "banana|yellow||" });
+    QTest::newRow("a second Delete takes nothing")
+        << "filter:r;click:0;delete;delete" << "Browsing" << NoBoxes
+        << QStringList({ "cherry|dark red" })
+        << QStringList({ "banana|yellow||", "cherry|dark red||" });
+    QTest::newRow("an edit that no longer matches leaves the list")
+        << "filter:nan;select:0;edit;msg:plum;save" << "Browsing" << NoBoxes << QStringList()
+        << QStringList({ "apple|red|r2a|r3a", "plum|yellow||", "cherry|dark red||" });
+    QTest::newRow("Add, Save of a matching entry: a new row")
+        << "filter:an;add;msg:mango;r1:sweet;save" << "Browsing" << NoBoxes
+        << QStringList({ "banana|yellow", "mango|sweet" })
+        << Fruit + QStringList({ "mango|sweet||" });
+    QTest::newRow("Add, Save of an entry that does not match: no row")
+        << "filter:an;add;msg:kiwi;save" << "Browsing" << NoBoxes
+        << QStringList({ "banana|yellow" }) << Fruit + QStringList({ "kiwi|||" });
+    QTest::newRow("a click in the list abandons the edit")
+        << "filter:r;select:0;edit;msg:zzz;click:1" << "Browsing" << NoBoxes
+        << QStringList({ "apple|red", "cherry|dark red" }) << Fruit;
+    QTest::newRow("typing a filter keeps the edit")
+        << "select:0;edit;r2:new;filter:cherry;save" << "Browsing" << NoBoxes
+        << QStringList({ "cherry|dark red" })
+        << QStringList({ "apple|red|new|r3a", "banana|yellow||", "cherry|dark red||" });
+    // clang-format on
+}
+
+void tst_frmTraining::actionsWithAFilter()
+{
+    QFETCH(QString, script);
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run(script);
+    QTEST(rig.state(), "state");
+    QTEST(rig.boxTexts(), "boxes");
+    QTEST(rig.rows(), "rows");
+    QTEST(TrainingData::table(), "table");
+    QCOMPARE(rig.cmdSave->isEnabled(), rig.state() == "Editing");
+}
+
+void tst_frmTraining::longTextsShowWholeInATooltip()
+{
+    const QString response = QString(300, 'r') + " <b>not bold</b> & end";
+    TrainingData::fill({ "short|" + response + "|second|" });
+    Rig rig;
+    QVERIFY(rig.open());
+    const QAbstractItemModel *model = rig.lstTraining->model();
+    QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole).toString(), "short");
+    QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(), response + "\nsecond");
+    // Shown as it is, never as markup.
+    const QString shown = FormParts::plainToolTip(response);
+    QVERIFY(shown.contains("&lt;b&gt;not bold&lt;/b&gt; &amp; end"));
+    QVERIFY(!shown.contains("<b>"));
+}
+
+void tst_frmTraining::columnsCanBeWidened()
+{
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    QHeaderView *header = rig.lstTraining->header();
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
+    QCOMPARE(header->sectionResizeMode(1), QHeaderView::Interactive);
+    header->resizeSection(0, 250);
+    QCOMPARE(rig.lstTraining->columnWidth(0), 250);
+}
+
 void tst_frmTraining::closeWritesTheTable_data()
 {
     QTest::addColumn<QString>("script");
@@ -614,10 +775,11 @@ void tst_frmTraining::failedWriteAsksRetryOrClose()
     const QString path = modDatabase::dataFolder() + "/Data.xml";
     {
         // Retry while the obstacle is still there asks again; Close closes without the file.
-        MessageBoxScript script({ { QMessageBox::Retry }, { QMessageBox::Close } });
+        ModalAnswerer script(
+            { ModalAnswerer::press(QMessageBox::Retry), ModalAnswerer::press(QMessageBox::Close) });
         QTest::mouseClick(rig.cmdClose, Qt::LeftButton);
         QCOMPARE(script.seen().size(), 2);
-        for (const MessageBoxScript::Seen &box : script.seen()) {
+        for (const ModalAnswerer::Seen &box : script.seen()) {
             QCOMPARE(box.buttons, QMessageBox::Retry | QMessageBox::Close);
             QCOMPARE(box.icon, QMessageBox::Warning);
             QCOMPARE(box.textFormat, Qt::PlainText);
@@ -648,7 +810,7 @@ void tst_frmTraining::retryWritesOnceTheObstacleIsGone()
     WriteObstacle block(WriteObstacle::MissingFolder, *m_data);
     QVERIFY(block.put());
     {
-        MessageBoxScript script({ { QMessageBox::Retry, [&] { block.lift(); } } });
+        ModalAnswerer script({ ModalAnswerer::press(QMessageBox::Retry, [&] { block.lift(); }) });
         QVERIFY(rig.dialog->close());
         QCOMPARE(script.seen().size(), 1);
     }

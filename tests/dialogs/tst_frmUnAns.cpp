@@ -2,7 +2,7 @@
 
 #include "controls/command.h"
 #include "dialogs/helplink.h"
-#include "messageboxscript.h"
+#include "tests/support/modalanswerer.h"
 #include "trainingrig.h"
 
 #include <QDesktopServices>
@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTreeWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
@@ -22,44 +24,42 @@ namespace {
 const QStringList Trained = { "hello|hi there||" };
 
 // An open unanswered messages dialog with its controls.
-struct Rig
+struct Rig : DialogRig<frmUnAns>
 {
-    QPointer<frmUnAns> dialog { new frmUnAns };
-    QTreeWidget *lstUnAns = child<QTreeWidget>("lstUnAns");
+    QTreeView *lstUnAns = child<QTreeView>("lstUnAns");
     QLineEdit *txtMessage = child<QLineEdit>("txtMessage");
     QLineEdit *txtResponse1 = child<QLineEdit>("txtResponse1");
     Command *cmdSave = child<Command>("cmdSave");
     Command *cmdClose = child<Command>("cmdClose");
 
-    ~Rig() { delete dialog; }
-
-    template<typename T> T *child(const char *name) const
-    {
-        return dialog->findChild<T *>(QLatin1String(name));
-    }
-
-    bool open()
-    {
-        dialog->show();
-        dialog->activateWindow();
-        return QTest::qWaitForWindowActive(dialog);
-    }
-
     QStringList rows() const
     {
+        const QAbstractItemModel *model = lstUnAns->model();
         QStringList out;
-        for (int r = 0; r < lstUnAns->topLevelItemCount(); ++r) {
-            const QTreeWidgetItem *row = lstUnAns->topLevelItem(r);
-            out << row->text(0) + '|' + row->text(1);
-        }
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, 0).data().toString() + '|' + model->index(r, 1).data().toString();
         return out;
     }
 
     void clickRow(int row)
     {
-        const QRect place = lstUnAns->visualItemRect(lstUnAns->topLevelItem(row));
+        const QRect place = lstUnAns->visualRect(lstUnAns->model()->index(row, 0));
         QTest::mouseClick(lstUnAns->viewport(), Qt::LeftButton, {}, place.center());
     }
+
+    // The suggestions shown: "response|trained message|per cent" each.
+    QStringList suggestions() const
+    {
+        QStringList out;
+        for (int i = 1; i <= frmUnAns::SuggestionCount; ++i) {
+            auto *button = child<QPushButton>(qPrintable(QStringLiteral("cmdSuggestion%1").arg(i)));
+            if (button && button->isVisible())
+                out << button->text().section('\n', 0, 0) + '|'
+                        + button->text().section("from: ", 1);
+        }
+        return out;
+    }
+    QString suggestionsLine() const { return child<QLabel>("lblSuggestions")->text(); }
 
     static void type(QLineEdit *box, const QString &text)
     {
@@ -111,6 +111,11 @@ private Q_SLOTS:
     void accessKeysDoNothing();
     void trainTakesAnyMouseButton();
     void failedWriteAsksRetryOrClose();
+    void atMostTheFilesBoundIsListed();
+    void suggestions_data();
+    void suggestions();
+    void aClickOnASuggestionFillsTheResponse();
+    void aMessageTheTrainingAnswersSaysSo();
     void helpLink();
 
 private:
@@ -137,8 +142,8 @@ void tst_frmUnAns::appearance()
 
     QVERIFY(rig.lstUnAns && rig.txtMessage && rig.txtResponse1 && rig.cmdSave && rig.cmdClose);
     QVERIFY(rig.child<QGroupBox>("fEdit"));
-    QCOMPARE(rig.lstUnAns->headerItem()->text(0), "Message");
-    QCOMPARE(rig.lstUnAns->headerItem()->text(1), "Response1");
+    QCOMPARE(rig.lstUnAns->model()->headerData(0, Qt::Horizontal).toString(), "Message");
+    QCOMPARE(rig.lstUnAns->model()->headerData(1, Qt::Horizontal).toString(), "Response1");
     QCOMPARE(rig.txtMessage->maxLength(), 255);
     QCOMPARE(rig.txtResponse1->maxLength(), 255);
     // Always enabled.
@@ -186,7 +191,7 @@ void tst_frmUnAns::opening()
     QVERIFY(rig.open());
     QTEST(rig.rows(), "rows");
     QCOMPARE(rig.txtMessage->text(), QString());
-    QCOMPARE(rig.lstUnAns->selectedItems().size(), 0);
+    QCOMPARE(rig.lstUnAns->selectionModel()->selectedRows().size(), 0);
     // Opening leaves the file as it is.
     QCOMPARE(m_data->read("UnAns.dat"), file.isNull() ? QByteArray("(absent)") : file);
 }
@@ -196,7 +201,7 @@ void tst_frmUnAns::clickFillsTheBoxes()
     writeUnanswered({ "one", "two" });
     Rig rig;
     QVERIFY(rig.open());
-    rig.lstUnAns->topLevelItem(1)->setText(1, "second");
+    rig.lstUnAns->model()->setData(rig.lstUnAns->model()->index(1, 1), "second");
     rig.clickRow(1);
     QCOMPARE(rig.txtMessage->text(), "two");
     QCOMPARE(rig.txtResponse1->text(), "second");
@@ -401,10 +406,11 @@ void tst_frmUnAns::failedWriteAsksRetryOrClose()
     QVERIFY(block.put());
     const QString path = modDatabase::dataFolder() + "/Data.xml";
     {
-        MessageBoxScript script({ { QMessageBox::Retry }, { QMessageBox::Close } });
+        ModalAnswerer script(
+            { ModalAnswerer::press(QMessageBox::Retry), ModalAnswerer::press(QMessageBox::Close) });
         rig.train();
         QCOMPARE(script.seen().size(), 2);
-        for (const MessageBoxScript::Seen &box : script.seen()) {
+        for (const ModalAnswerer::Seen &box : script.seen()) {
             QCOMPARE(box.buttons, QMessageBox::Retry | QMessageBox::Close);
             QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
             QVERIFY2(box.text.contains(modDatabase::lastSaveError()), qPrintable(box.text));
@@ -419,6 +425,119 @@ void tst_frmUnAns::failedWriteAsksRetryOrClose()
     QCOMPARE(m_data->read("Data.bak"), QByteArray("older backup"));
     // The listed messages are gone from UnAns.dat all the same.
     QCOMPARE(m_data->files(), QStringList({ "Data.bak", "Data.xml" }));
+}
+
+void tst_frmUnAns::atMostTheFilesBoundIsListed()
+{
+    QByteArray file;
+    const int lines = frmUnAns::MaxListedLines + 5;
+    for (int i = 0; i < lines; ++i)
+        file += "message " + QByteArray::number(i) + "\r\n";
+    m_data->write("UnAns.dat", file);
+    Rig rig;
+    QVERIFY(rig.open());
+    QCOMPARE(rig.lstUnAns->model()->rowCount(), frmUnAns::MaxListedLines);
+    QCOMPARE(rig.rows().last(), QStringLiteral("message %1|").arg(frmUnAns::MaxListedLines - 1));
+
+    // Train takes the listed lines out of the file; the lines behind them stay for next time.
+    rig.answer(0, "first");
+    rig.train();
+    QTRY_VERIFY(!rig.dialog);
+    QCOMPARE(TrainingData::table(), QStringList({ "message 0|first||" }));
+    QStringList rest;
+    for (int i = frmUnAns::MaxListedLines; i < lines; ++i)
+        rest << QStringLiteral("message %1").arg(i);
+    QCOMPARE(modDatabase::ReadUnanswered(), rest);
+}
+
+void tst_frmUnAns::suggestions_data()
+{
+    QTest::addColumn<QStringList>("table");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("suggested");
+    QTest::addColumn<QString>("line");
+
+    const QStringList chat = { "do you like music|all kinds||", "do you like movies|some||",
+        "where are you from|india||", "what is your name|natterly||",
+        "do you like music videos|sometimes||" };
+    const QString pick = "Click one to use it as the response:";
+    QTest::newRow("a near-duplicate ranks first")
+        << chat << "do u like music"
+        << QStringList({ "all kinds|do you like music", "sometimes|do you like music videos",
+               "some|do you like movies" })
+        << pick;
+    QTest::newRow("case and punctuation do not count")
+        << chat << "WHERE are you FROM!!" << QStringList({ "india|where are you from" }) << pick;
+    QTest::newRow("an unrelated table gives none")
+        << chat << "qwxz jjkk" << QStringList() << "No trained message is like this one.";
+    QTest::newRow("an empty table gives none")
+        << QStringList() << "do you like music" << QStringList()
+        << "No trained message is like this one.";
+}
+
+void tst_frmUnAns::suggestions()
+{
+    QFETCH(QStringList, table);
+    QFETCH(QString, message);
+    QFETCH(QStringList, suggested);
+    TrainingData::fill(table);
+    writeUnanswered({ message });
+    Rig rig;
+    QVERIFY(rig.open());
+    QCOMPARE(rig.suggestions(), QStringList());
+    QVERIFY(rig.suggestionsLine().startsWith("Select a message"));
+
+    rig.clickRow(0);
+    QCOMPARE(rig.suggestions(), suggested);
+    // Each names its trained message after its similarity in per cent, the first the highest.
+    int previous = 100;
+    for (int i = 1; i <= suggested.size(); ++i) {
+        const QString text
+            = rig.child<QPushButton>(qPrintable(QStringLiteral("cmdSuggestion%1").arg(i)))->text();
+        const QRegularExpressionMatch m
+            = QRegularExpression("\n(\\d+)%  from: ").match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        const int percent = m.captured(1).toInt();
+        QVERIFY(percent >= 30 && percent <= previous);
+        previous = percent;
+    }
+    QTEST(rig.suggestionsLine(), "line");
+}
+
+void tst_frmUnAns::aClickOnASuggestionFillsTheResponse()
+{
+    TrainingData::fill({ "do you like music|all kinds||", "where are you from|india||" });
+    writeUnanswered({ "do u like music", "where r u from" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.clickRow(1);
+    auto *first = rig.child<QPushButton>("cmdSuggestion1");
+    QVERIFY(first && first->isVisible());
+    QTest::mouseClick(first, Qt::LeftButton);
+    QCOMPARE(rig.txtMessage->text(), "where r u from");
+    QCOMPARE(rig.txtResponse1->text(), "india");
+    // Nothing is saved before Save.
+    QCOMPARE(rig.rows(), QStringList({ "do u like music|", "where r u from|" }));
+    pressOn(rig.cmdSave);
+    QCOMPARE(rig.rows(), QStringList({ "do u like music|", "where r u from|india" }));
+    QCOMPARE(TrainingData::table(),
+        QStringList({ "do you like music|all kinds||", "where are you from|india||" }));
+}
+
+void tst_frmUnAns::aMessageTheTrainingAnswersSaysSo()
+{
+    TrainingData::fill({ "do you like music|all kinds||" });
+    writeUnanswered({ "do you like music", "something else" });
+    Rig rig;
+    rig.dialog->setLookup([](const QString &text) {
+        return modDatabase::FindResponse(text, QStringLiteral("Response1"));
+    });
+    QVERIFY(rig.open());
+    rig.clickRow(0);
+    QCOMPARE(rig.suggestions(), QStringList());
+    QCOMPARE(rig.suggestionsLine(), "The training answers this by now: all kinds");
+    rig.clickRow(1);
+    QCOMPARE(rig.suggestionsLine(), "No trained message is like this one.");
 }
 
 class UrlCatcher : public QObject

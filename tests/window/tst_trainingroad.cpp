@@ -14,7 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -72,17 +72,17 @@ void tst_trainingroad::trainInDialog(const QString &response)
     QPointer<frmUnAns> dialog = new frmUnAns;
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("lstUnAns"));
+    auto *list = dialog->findChild<QTreeView *>(QStringLiteral("lstUnAns"));
     QVERIFY(list);
-    QCOMPARE(list->topLevelItemCount(), 1);
-    QCOMPARE(list->topLevelItem(0)->text(0), Question);
+    QCOMPARE(list->model()->rowCount(), 1);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), Question);
 
-    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    const QRect row = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
     auto *txtResponse1 = dialog->findChild<QLineEdit *>(QStringLiteral("txtResponse1"));
     QTest::keyClicks(txtResponse1, response);
     press(dialog->findChild<Command *>(QStringLiteral("cmdSave")));
-    QCOMPARE(list->topLevelItem(0)->text(1), response);
+    QCOMPARE(list->model()->index(0, 1).data().toString(), response);
     press(dialog->findChild<Command *>(QStringLiteral("cmdClose"))); // Train
     QTRY_VERIFY(!dialog);
 }

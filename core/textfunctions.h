@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Small text and number helpers that several libraries need.
+
+// The text without spaces at either end; other blanks (tabs, line breaks) stay.
+QStringView trimSpaces(QStringView text);
+QString trimSpaces(const QString &text);
+// Empty once its spaces are removed.
+bool isBlank(QStringView text);
+// x rounded to the nearest whole number, a half to the even neighbour (2.5 gives 2, 3.5 gives 4).
+double roundHalfToEven(double x);

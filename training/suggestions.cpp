@@ -1,0 +1,143 @@
+#include "training/suggestions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The first response that the entry has: what the bot would send for it.
+const QString &responseOf(const modDatabase::TrainingEntry &e)
+{
+    if (!e.Response1.isEmpty())
+        return e.Response1;
+    return e.Response2.isEmpty() ? e.Response3 : e.Response2;
+}
+
+} // namespace
+
+std::vector<quint64> SuggestionIndex::trigrams(const QString &text)
+{
+    // Folded as the lookups fold; words apart by one blank, with one blank at each end.
+    const QString folded = text.toCaseFolded();
+    std::vector<char16_t> units;
+    units.reserve(size_t(folded.size()) + 2);
+    units.push_back(u' ');
+    for (const QChar c : folded) {
+        if (c.isLetterOrNumber() || c.isMark()) {
+            units.push_back(c.unicode());
+        } else if (units.back() != u' ') {
+            units.push_back(u' ');
+        }
+    }
+    if (units.back() != u' ')
+        units.push_back(u' ');
+    std::vector<quint64> out;
+    if (units.size() < 3)
+        return out;
+    out.reserve(units.size() - 2);
+    for (size_t i = 0; i + 2 < units.size(); ++i)
+        out.push_back(quint64(units[i]) << 32 | quint64(units[i + 1]) << 16 | units[i + 2]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+void SuggestionIndex::build(const QVector<modDatabase::TrainingEntry> &table)
+{
+    m_entries.clear();
+    // Every (trigram, entry) pair, sorted by trigram: the postings in one sort.
+    std::vector<std::pair<quint64, quint32>> pairs;
+    for (int i = 0; i < table.size(); ++i) {
+        const modDatabase::TrainingEntry &e = table.at(i);
+        const QString &response = responseOf(e);
+        if (response.isEmpty())
+            continue;
+        const std::vector<quint64> grams = trigrams(e.Message);
+        if (grams.empty())
+            continue;
+        const auto number = quint32(m_entries.size());
+        m_entries.push_back({ e.Message, response, i, 0.0f });
+        for (const quint64 g : grams)
+            pairs.emplace_back(g, number);
+    }
+    std::sort(pairs.begin(), pairs.end());
+
+    m_trigrams.clear();
+    m_starts.clear();
+    m_postings.clear();
+    m_postings.reserve(pairs.size());
+    for (const auto &[gram, number] : pairs) {
+        if (m_trigrams.empty() || m_trigrams.back() != gram) {
+            m_trigrams.push_back(gram);
+            m_starts.push_back(quint32(m_postings.size()));
+        }
+        m_postings.push_back(number);
+    }
+    m_starts.push_back(quint32(m_postings.size()));
+
+    // Rare trigrams weigh more: log(1 + entries / entries holding it).
+    const double entries = double(m_entries.size());
+    m_unknownWeight = std::log1p(entries);
+    m_weights.resize(m_trigrams.size());
+    std::vector<double> norms(m_entries.size(), 0.0);
+    for (size_t t = 0; t < m_trigrams.size(); ++t) {
+        const double w = std::log1p(entries / double(m_starts[t + 1] - m_starts[t]));
+        m_weights[t] = float(w);
+        for (quint32 p = m_starts[t]; p < m_starts[t + 1]; ++p)
+            norms[m_postings[p]] += w * w;
+    }
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_entries[i].norm = float(std::sqrt(norms[i]));
+}
+
+QList<SuggestionIndex::Suggestion> SuggestionIndex::suggest(
+    const QString &text, int count, double floor) const
+{
+    QList<Suggestion> out;
+    const std::vector<quint64> grams = trigrams(text);
+    if (grams.empty() || m_entries.empty() || count <= 0)
+        return out;
+
+    std::vector<float> dot(m_entries.size(), 0.0f);
+    std::vector<quint32> touched;
+    double queryNorm = 0;
+    for (const quint64 g : grams) {
+        const auto it = std::lower_bound(m_trigrams.begin(), m_trigrams.end(), g);
+        if (it == m_trigrams.end() || *it != g) {
+            queryNorm += m_unknownWeight * m_unknownWeight;
+            continue;
+        }
+        const size_t t = size_t(it - m_trigrams.begin());
+        const float w = m_weights[t];
+        queryNorm += double(w) * w;
+        for (quint32 p = m_starts[t]; p < m_starts[t + 1]; ++p) {
+            const quint32 e = m_postings[p];
+            if (dot[e] == 0.0f)
+                touched.push_back(e);
+            dot[e] += w * w;
+        }
+    }
+    queryNorm = std::sqrt(queryNorm);
+
+    std::vector<std::pair<double, quint32>> ranked;
+    for (const quint32 e : touched) {
+        const double similarity = dot[e] / (queryNorm * m_entries[e].norm);
+        if (similarity >= floor)
+            ranked.emplace_back(similarity, e);
+    }
+    // Most similar first; among equals the entry nearer the table's start.
+    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    for (const auto &[similarity, e] : ranked) {
+        const Entry &entry = m_entries[e];
+        const bool repeated = std::any_of(out.cbegin(), out.cend(),
+            [&](const Suggestion &s) { return s.response == entry.response; });
+        if (repeated)
+            continue;
+        out.append({ entry.tableIndex, entry.message, entry.response, std::min(similarity, 1.0) });
+        if (out.size() == count)
+            break;
+    }
+    return out;
+}

@@ -1,0 +1,163 @@
+#include "training/trainingtablemodel.h"
+
+using modDatabase::TrainingEntry;
+
+TrainingTableModel::TrainingTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_generation(modDatabase::tableGeneration())
+{
+    refresh();
+}
+
+TrainingTableModel &TrainingTableModel::instance()
+{
+    static TrainingTableModel model;
+    return model;
+}
+
+int TrainingTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_ids.size());
+}
+
+int TrainingTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TrainingTableModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    if (!index.isValid() || row >= int(m_ids.size()) || row >= modDatabase::EntryCount())
+        return {};
+    const TrainingEntry &entry = modDatabase::TrainingTable().at(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == MessageColumn ? entry.Message : entry.Response1;
+    case Qt::ToolTipRole: {
+        // The whole texts: the message, or every response that the entry has.
+        if (index.column() == MessageColumn)
+            return entry.Message;
+        QStringList responses;
+        for (const QString *text : { &entry.Response1, &entry.Response2, &entry.Response3 }) {
+            if (!text->isEmpty())
+                responses << *text;
+        }
+        return responses.join(QLatin1Char('\n'));
+    }
+    case EntryIdRole:
+        return m_ids[size_t(row)];
+    default:
+        return {};
+    }
+}
+
+QVariant TrainingTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return section == MessageColumn ? QStringLiteral("Message") : QStringLiteral("Response1");
+}
+
+int TrainingTableModel::appendEntry(const TrainingEntry &entry)
+{
+    refresh();
+    const int row = int(m_ids.size());
+    beginInsertRows({}, row, row);
+    modDatabase::AppendEntry();
+    modDatabase::setEntry(modDatabase::CurrentIndex(), entry);
+    m_ids.push_back(m_nextId++);
+    endInsertRows();
+    return row;
+}
+
+bool TrainingTableModel::setEntry(int row, const TrainingEntry &entry)
+{
+    refresh();
+    if (row < 0 || row >= int(m_ids.size()) || !modDatabase::setEntry(row, entry))
+        return false;
+    Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    return true;
+}
+
+bool TrainingTableModel::deleteEntry(int row)
+{
+    refresh();
+    if (row < 0 || row >= int(m_ids.size()))
+        return false;
+    beginRemoveRows({}, row, row);
+    const bool deleted = modDatabase::DeleteEntry(row);
+    m_ids.erase(m_ids.begin() + row);
+    endRemoveRows();
+    return deleted;
+}
+
+quint64 TrainingTableModel::entryId(int row) const
+{
+    return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : quint64(-1);
+}
+
+void TrainingTableModel::refresh()
+{
+    const int entries = modDatabase::EntryCount();
+    const quint64 generation = modDatabase::tableGeneration();
+    if (generation != m_generation || entries < int(m_ids.size())) {
+        beginResetModel();
+        m_generation = generation;
+        m_ids.clear();
+        m_ids.reserve(size_t(entries));
+        for (int i = 0; i < entries; ++i)
+            m_ids.push_back(m_nextId++);
+        endResetModel();
+    } else if (entries > int(m_ids.size())) {
+        beginInsertRows({}, int(m_ids.size()), entries - 1);
+        while (int(m_ids.size()) < entries)
+            m_ids.push_back(m_nextId++);
+        endInsertRows();
+    }
+}
+
+TrainingTableFilter::TrainingTableFilter(TrainingTableModel &model, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_model(model)
+{
+    m_model.refresh();
+    m_firstLater = m_model.nextEntryId();
+    // Rows edited elsewhere are filtered again; the table's order is kept.
+    setDynamicSortFilter(true);
+    setSourceModel(&m_model);
+}
+
+void TrainingTableFilter::setFilterText(const QString &text)
+{
+    if (text == m_filter)
+        return;
+    m_filter = text;
+    m_matcher = QStringMatcher(text, Qt::CaseInsensitive);
+    invalidateRowsFilter();
+}
+
+void TrainingTableFilter::showEntry(quint64 id)
+{
+    m_shownLater.insert(id);
+}
+
+int TrainingTableFilter::tableRow(const QModelIndex &index) const
+{
+    const QModelIndex source = mapToSource(index);
+    return source.isValid() ? source.row() : -1;
+}
+
+bool TrainingTableFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (sourceParent.isValid() || sourceRow >= modDatabase::EntryCount())
+        return false;
+    const quint64 id = m_model.entryId(sourceRow);
+    if (id >= m_firstLater && !m_shownLater.contains(id))
+        return false;
+    if (m_filter.isEmpty())
+        return true;
+    const TrainingEntry &e = modDatabase::TrainingTable().at(sourceRow);
+    return m_matcher.indexIn(e.Message) >= 0 || m_matcher.indexIn(e.Response1) >= 0
+        || m_matcher.indexIn(e.Response2) >= 0 || m_matcher.indexIn(e.Response3) >= 0;
+}
