@@ -31,8 +31,8 @@ frmTraining::frmTraining(QWidget *parent, TrainingTableModel *table)
           QRect(97, 210, 81, 25)))
     , m_cmdEdit(button(m_fTraining, "cmdEdit", QStringLiteral("Edit"), Command::LightRed,
           QRect(184, 210, 81, 25)))
-    , m_cmdAdd(button(m_fTraining, "cmdAdd", QStringLiteral("Add"), Command::LightRed,
-          QRect(271, 210, 81, 25)))
+    , m_cmdAdd(button(
+          m_fTraining, "cmdAdd", QStringLiteral("Add"), Command::LightRed, QRect(271, 210, 81, 25)))
     , m_fEdit(new QGroupBox(this))
 {
     setObjectName(QStringLiteral("frmTraining"));

@@ -148,8 +148,8 @@ void frmUnAns::showSuggestions()
                 status = QStringLiteral("Click one to use it as the response:");
         }
     }
-    m_lblSuggestions->setText(
-        m_lblSuggestions->fontMetrics().elidedText(status, Qt::ElideRight, m_lblSuggestions->width()));
+    m_lblSuggestions->setText(m_lblSuggestions->fontMetrics().elidedText(
+        status, Qt::ElideRight, m_lblSuggestions->width()));
     m_lblSuggestions->setToolTip(plainToolTip(status));
 
     for (int i = 0; i < m_suggestionButtons.size(); ++i) {
@@ -165,8 +165,8 @@ void frmUnAns::showSuggestions()
                                  .arg(qRound(s.similarity * 100))
                                  .arg(metrics.elidedText(s.message, Qt::ElideRight, width - 80));
         // Plain texts: a button shows no markup.
-        button->setText(metrics.elidedText(s.response, Qt::ElideRight, width)
-            + QLatin1Char('\n') + from);
+        button->setText(
+            metrics.elidedText(s.response, Qt::ElideRight, width) + QLatin1Char('\n') + from);
         button->setToolTip(plainToolTip(s.response + QStringLiteral("\n\nTrained message: ")
             + s.message + QStringLiteral("\nSimilarity: %1%").arg(qRound(s.similarity * 100))));
         button->show();

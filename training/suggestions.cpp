@@ -45,49 +45,54 @@ std::vector<quint64> SuggestionIndex::trigrams(const QString &text)
 void SuggestionIndex::build(const QVector<modDatabase::TrainingEntry> &table)
 {
     m_entries.clear();
-    // Every (trigram, entry) pair, sorted by trigram: the postings in one sort.
-    std::vector<std::pair<quint64, quint32>> pairs;
+    m_numbers.clear();
+    // Each entry's trigram numbers one after the other, and how many entries hold each.
+    std::vector<quint32> grams;
+    std::vector<quint32> gramsStart { 0 };
+    std::vector<quint32> holders;
     for (int i = 0; i < table.size(); ++i) {
         const modDatabase::TrainingEntry &e = table.at(i);
         const QString &response = responseOf(e);
         if (response.isEmpty())
             continue;
-        const std::vector<quint64> grams = trigrams(e.Message);
-        if (grams.empty())
+        const std::vector<quint64> own = trigrams(e.Message);
+        if (own.empty())
             continue;
-        const auto number = quint32(m_entries.size());
         m_entries.push_back({ e.Message, response, i, 0.0f });
-        for (const quint64 g : grams)
-            pairs.emplace_back(g, number);
-    }
-    std::sort(pairs.begin(), pairs.end());
-
-    m_trigrams.clear();
-    m_starts.clear();
-    m_postings.clear();
-    m_postings.reserve(pairs.size());
-    for (const auto &[gram, number] : pairs) {
-        if (m_trigrams.empty() || m_trigrams.back() != gram) {
-            m_trigrams.push_back(gram);
-            m_starts.push_back(quint32(m_postings.size()));
+        for (const quint64 g : own) {
+            auto it = m_numbers.constFind(g);
+            if (it == m_numbers.constEnd()) {
+                it = m_numbers.insert(g, quint32(holders.size()));
+                holders.push_back(0);
+            }
+            ++holders[*it];
+            grams.push_back(*it);
         }
-        m_postings.push_back(number);
+        gramsStart.push_back(quint32(grams.size()));
     }
-    m_starts.push_back(quint32(m_postings.size()));
+
+    m_starts.assign(holders.size() + 1, 0);
+    for (size_t t = 0; t < holders.size(); ++t)
+        m_starts[t + 1] = m_starts[t] + holders[t];
+    m_postings.assign(grams.size(), 0);
+    std::vector<quint32> next(m_starts.begin(), m_starts.end() - 1);
+    for (size_t e = 0; e < m_entries.size(); ++e) {
+        for (quint32 p = gramsStart[e]; p < gramsStart[e + 1]; ++p)
+            m_postings[next[grams[p]]++] = quint32(e);
+    }
 
     // Rare trigrams weigh more: log(1 + entries / entries holding it).
     const double entries = double(m_entries.size());
     m_unknownWeight = std::log1p(entries);
-    m_weights.resize(m_trigrams.size());
-    std::vector<double> norms(m_entries.size(), 0.0);
-    for (size_t t = 0; t < m_trigrams.size(); ++t) {
-        const double w = std::log1p(entries / double(m_starts[t + 1] - m_starts[t]));
-        m_weights[t] = float(w);
-        for (quint32 p = m_starts[t]; p < m_starts[t + 1]; ++p)
-            norms[m_postings[p]] += w * w;
+    m_weights.resize(holders.size());
+    for (size_t t = 0; t < holders.size(); ++t)
+        m_weights[t] = float(std::log1p(entries / double(holders[t])));
+    for (size_t e = 0; e < m_entries.size(); ++e) {
+        double norm = 0;
+        for (quint32 p = gramsStart[e]; p < gramsStart[e + 1]; ++p)
+            norm += double(m_weights[grams[p]]) * m_weights[grams[p]];
+        m_entries[e].norm = float(std::sqrt(norm));
     }
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        m_entries[i].norm = float(std::sqrt(norms[i]));
 }
 
 QList<SuggestionIndex::Suggestion> SuggestionIndex::suggest(
@@ -102,12 +107,12 @@ QList<SuggestionIndex::Suggestion> SuggestionIndex::suggest(
     std::vector<quint32> touched;
     double queryNorm = 0;
     for (const quint64 g : grams) {
-        const auto it = std::lower_bound(m_trigrams.begin(), m_trigrams.end(), g);
-        if (it == m_trigrams.end() || *it != g) {
+        const auto it = m_numbers.constFind(g);
+        if (it == m_numbers.constEnd()) {
             queryNorm += m_unknownWeight * m_unknownWeight;
             continue;
         }
-        const size_t t = size_t(it - m_trigrams.begin());
+        const size_t t = *it;
         const float w = m_weights[t];
         queryNorm += double(w) * w;
         for (quint32 p = m_starts[t]; p < m_starts[t + 1]; ++p) {

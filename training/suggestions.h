@@ -2,6 +2,7 @@
 
 #include "training/modDatabase.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -52,12 +53,10 @@ private:
         float norm;
     };
 
-    double weight(quint64 trigram) const;
-
     std::vector<Entry> m_entries;
-    // The sorted trigrams of the index; postings of trigram i are m_postings[m_starts[i] ..
+    // Each trigram's number; the postings of trigram i are m_postings[m_starts[i] ..
     // m_starts[i + 1]), entry numbers in ascending order.
-    std::vector<quint64> m_trigrams;
+    QHash<quint64, quint32> m_numbers;
     std::vector<quint32> m_starts;
     std::vector<quint32> m_postings;
     std::vector<float> m_weights;

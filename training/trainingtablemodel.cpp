@@ -134,7 +134,9 @@ void TrainingTableFilter::setFilterText(const QString &text)
         return;
     m_filter = text;
     m_matcher = QStringMatcher(text, Qt::CaseInsensitive);
-    invalidateRowsFilter();
+    // One new layout for the views rather than a signal for every run of rows that comes or
+    // goes, which costs seconds at 100,000 rows.
+    invalidate();
 }
 
 void TrainingTableFilter::showEntry(quint64 id)

@@ -52,7 +52,8 @@ struct Rig : DialogRig<frmTraining>
         const QAbstractItemModel *model = lstTraining->model();
         QStringList out;
         for (int r = 0; r < model->rowCount(); ++r)
-            out << model->index(r, 0).data().toString() + '|' + model->index(r, 1).data().toString();
+            out << model->index(r, 0).data().toString() + '|'
+                    + model->index(r, 1).data().toString();
         return out;
     }
     int selectedRows() const { return int(lstTraining->selectionModel()->selectedRows().size()); }
@@ -559,7 +560,8 @@ void tst_frmTraining::filter_data()
     const QStringList all = { "apple|red", "banana|yellow", "cherry|dark red" };
     QTest::newRow("empty: every row") << "" << all;
     QTest::newRow("in a message") << "nan" << QStringList({ "banana|yellow" });
-    QTest::newRow("in the first response") << "red" << QStringList({ "apple|red", "cherry|dark red" });
+    QTest::newRow("in the first response")
+        << "red" << QStringList({ "apple|red", "cherry|dark red" });
     QTest::newRow("in the third response, without regard to case")
         << "R3A" << QStringList({ "apple|red" });
     QTest::newRow("blanks count") << "k r" << QStringList({ "cherry|dark red" });

@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStandardPaths>
-#include <QTest>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTreeView>
 #include <QUrl>
 
@@ -37,7 +37,8 @@ struct Rig : DialogRig<frmUnAns>
         const QAbstractItemModel *model = lstUnAns->model();
         QStringList out;
         for (int r = 0; r < model->rowCount(); ++r)
-            out << model->index(r, 0).data().toString() + '|' + model->index(r, 1).data().toString();
+            out << model->index(r, 0).data().toString() + '|'
+                    + model->index(r, 1).data().toString();
         return out;
     }
 
@@ -494,8 +495,7 @@ void tst_frmUnAns::suggestions()
     for (int i = 1; i <= suggested.size(); ++i) {
         const QString text
             = rig.child<QPushButton>(qPrintable(QStringLiteral("cmdSuggestion%1").arg(i)))->text();
-        const QRegularExpressionMatch m
-            = QRegularExpression("\n(\\d+)%  from: ").match(text);
+        const QRegularExpressionMatch m = QRegularExpression("\n(\\d+)%  from: ").match(text);
         QVERIFY2(m.hasMatch(), qPrintable(text));
         const int percent = m.captured(1).toInt();
         QVERIFY(percent >= 30 && percent <= previous);
