@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -249,6 +250,67 @@ private Q_SLOTS:
             QStringLiteral("General"), QStringLiteral("Transcript"), QStringLiteral("0"));
         BotController bot;
         QVERIFY(!startTranscript(&bot));
+    }
+
+    // The starter training file goes into a data folder without Data.xml, never over one.
+    void starterTraining_data()
+    {
+        QTest::addColumn<bool>("starterThere");
+        QTest::addColumn<QByteArray>("before"); // null: no Data.xml in the folder
+        QTest::addColumn<bool>("folderUsable");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray starter = "<XML>\n<Entry><Message>hi</Message></Entry>\n</XML>\n";
+        const QByteArray own = "<XML>\n</XML>\n";
+        QTest::newRow("copied") << true << QByteArray() << true << true << starter;
+        QTest::newRow("own file kept") << true << own << true << true << own;
+        QTest::newRow("empty own file kept")
+            << true << QByteArray("") << true << true << QByteArray("");
+        QTest::newRow("no starter file") << false << QByteArray() << true << true << QByteArray();
+        QTest::newRow("folder unusable") << true << QByteArray() << false << false << QByteArray();
+    }
+    void starterTraining()
+    {
+        QFETCH(bool, starterThere);
+        QFETCH(QByteArray, before);
+        QFETCH(bool, folderUsable);
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, after);
+        QTemporaryDir work;
+        const QString starter = work.filePath(QStringLiteral("share/Data.xml"));
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("share"))));
+        const QByteArray starterText = "<XML>\n<Entry><Message>hi</Message></Entry>\n</XML>\n";
+        if (starterThere) {
+            QFile file(starter);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(starterText);
+            file.close();
+            // Installed read-only: the copy is the operator's to write all the same.
+            QFile::setPermissions(starter, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        }
+        // A folder path under a plain file cannot be written to, by root either.
+        const QString folder = folderUsable ? work.filePath(QStringLiteral("data"))
+                                            : work.filePath(QStringLiteral("share/Data.xml/data"));
+        if (folderUsable)
+            QVERIFY(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath(QStringLiteral("Data.xml"));
+        if (!before.isNull()) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+
+        QString error;
+        QCOMPARE(installStarterTraining(starterThere ? starter : QString(), folder, &error), ok);
+        QCOMPARE(error.isEmpty(), ok);
+        QFile result(target);
+        if (after.isNull() && before.isNull()) {
+            QVERIFY(!result.exists());
+            return;
+        }
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(), after);
+        QVERIFY(QFileInfo(target).permissions() & QFileDevice::WriteOwner);
     }
 
     // The program without a display, with --headless, or on a platform named on purpose: it
