@@ -88,6 +88,7 @@ void HelpLink::setLinkColour(const QColor &colour)
 
 void HelpLink::lblHelpTitle_Click()
 {
-    // Whether the page opened is not looked at.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(helpFilePath()));
+    const QString path = helpFilePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Q_EMIT openFailed(path);
 }

@@ -27,6 +27,10 @@ public:
     // The help page that a click opens.
     static QString helpFilePath();
 
+Q_SIGNALS:
+    // Nothing could show the help page (no program for it): its path.
+    void openFailed(const QString &path);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -13,6 +13,7 @@
 #include "dialogs/frmSettings.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
+#include "dialogs/helplink.h"
 #include "settings/modsettings.h"
 #include "training/modDatabase.h"
 
@@ -100,10 +101,14 @@ int clientWidth(const QTreeView *list)
 }
 
 // Shows a modeless dialog that deletes itself on close, or brings the open one to the front.
-template<typename Dialog> void showOneAtATime(QPointer<Dialog> &dialog, QWidget *owner)
+// A new one is handed to made first.
+template<typename Dialog, typename Made>
+void showOneAtATime(QPointer<Dialog> &dialog, QWidget *owner, Made made)
 {
-    if (!dialog || !dialog->isVisible())
+    if (!dialog || !dialog->isVisible()) {
         dialog = new Dialog(owner);
+        made(dialog);
+    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -459,6 +464,7 @@ void frmMain::ShowSettingsPage(int page)
     // the store again.
     if (!m_frmSettings || !m_frmSettings->isVisible()) {
         m_frmSettings = new frmSettings(this);
+        reportHelpFailures(m_frmSettings);
         connect(m_frmSettings, &frmSettings::saveRequested, m_bot, &BotController::SaveSettings);
         connect(m_frmSettings, &frmSettings::conversationTrainingRequested, this,
             &frmMain::showConversationTraining);
@@ -470,12 +476,12 @@ void frmMain::ShowSettingsPage(int page)
 
 void frmMain::showConversationTraining()
 {
-    showOneAtATime(m_frmTraining, this);
+    showOneAtATime(m_frmTraining, this, [this](QDialog *made) { reportHelpFailures(made); });
 }
 
 void frmMain::showUnansweredMessages()
 {
-    showOneAtATime(m_frmUnAns, this);
+    showOneAtATime(m_frmUnAns, this, [this](QDialog *made) { reportHelpFailures(made); });
 }
 
 void frmMain::showChatPiece(const ChatPiece &piece)
@@ -726,6 +732,14 @@ void frmMain::mnuHelpAbout_Click()
     connect(&about, &frmAbout::openFailed, this,
         [this](const QString &address) { openDocument(QUrl(), address); });
     about.exec();
+}
+
+void frmMain::reportHelpFailures(QDialog *dialog)
+{
+    for (HelpLink *link : dialog->findChildren<HelpLink *>()) {
+        connect(link, &HelpLink::openFailed, this,
+            [this](const QString &path) { openDocument(QUrl(), QDir::toNativeSeparators(path)); });
+    }
 }
 
 void frmMain::openDocument(const QUrl &url, const QString &shown)

@@ -8,6 +8,7 @@
 class BotController;
 class Command;
 class QAction;
+class QDialog;
 class QActionGroup;
 class QFrame;
 class QLabel;
@@ -96,6 +97,8 @@ private:
     // Opens a file or address with the program the desktop has for it; when there is none,
     // the status line says so with the path.
     void openDocument(const QUrl &url, const QString &shown);
+    // The dialog's "Need Help ?" link reports on the status line when nothing can show the page.
+    void reportHelpFailures(QDialog *dialog);
 
     // The training dialogs, modeless, one of each at a time; an open one comes to the front.
     void showConversationTraining();

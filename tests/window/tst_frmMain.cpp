@@ -14,6 +14,7 @@
 #include "dialogs/frmSettings.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
+#include "dialogs/helplink.h"
 #include "tests/support/serverfixture.h"
 #include "settings/modsettings.h"
 #include "training/modDatabase.h"
@@ -215,6 +216,8 @@ private Q_SLOTS:
     void webPage();
     void openFailureOnTheStatusLine_data();
     void openFailureOnTheStatusLine();
+    void helpLinkFailureOnTheStatusLine_data();
+    void helpLinkFailureOnTheStatusLine();
     void toolsEntriesOpenTheTrainingDialogs();
     void unansweredCountInTheToolsEntry();
     void windowGrowsAndKeepsItsPlace();
@@ -1040,6 +1043,36 @@ void tst_frmMain::openFailureOnTheStatusLine()
     action(entry.toLatin1().constData())->trigger();
     QCOMPARE(statusLine(), QStringLiteral("Could not open ") + shown
             + QStringLiteral(": no program to show it"));
+}
+
+// The dialogs' "Need Help ?" link: the same report on the main window's status line.
+void tst_frmMain::helpLinkFailureOnTheStatusLine_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("settings") << "mnuFileSettings1";
+    QTest::newRow("conversation training") << "actionConversationTraining";
+    QTest::newRow("unanswered messages") << "actionUnansweredMessages";
+}
+
+void tst_frmMain::helpLinkFailureOnTheStatusLine()
+{
+    QFETCH(QString, entry);
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "noSuchMethod");
+    QVERIFY(showActive());
+    action(entry.toLatin1().constData())->trigger();
+    QWidget *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->parentWidget() == m_window.get())
+            dialog = top;
+    }
+    QVERIFY(dialog);
+    auto *link = dialog->findChild<QLabel *>(QStringLiteral("lblHelpTitle"));
+    QVERIFY(link);
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(statusLine(),
+        QStringLiteral("Could not open ") + QDir::toNativeSeparators(HelpLink::helpFilePath())
+            + QStringLiteral(": no program to show it"));
+    dialog->close();
 }
 
 void tst_frmMain::toolsEntriesOpenTheTrainingDialogs()
