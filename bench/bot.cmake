@@ -17,3 +17,13 @@ add_executable(bench_soak ${CMAKE_CURRENT_LIST_DIR}/bot/bench_soak.cpp)
 target_link_libraries(bench_soak
     PRIVATE natterly_bot natterly_server natterly_chat natterly_training)
 set_target_properties(bench_soak PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# Attacks on the headless bot (a child process) by hostile chatters on ychtd and by a hostile
+# chat server: the bot's CPU, peak memory and disk growth per attack, and whether a normal
+# user was answered.
+add_executable(bench_botattack ${CMAKE_CURRENT_LIST_DIR}/bot/bench_botattack.cpp)
+target_link_libraries(bench_botattack PRIVATE natterly_chat natterly_ycht)
+target_compile_definitions(bench_botattack
+    PRIVATE NATTERLY_PATH="$<TARGET_FILE:natterly>" YCHTD_PATH="$<TARGET_FILE:ychtd>")
+add_dependencies(bench_botattack natterly ychtd)
+set_target_properties(bench_botattack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
