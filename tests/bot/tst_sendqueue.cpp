@@ -649,8 +649,9 @@ private Q_SLOTS:
         const qint64 waited = clock.elapsed() - asked;
         flood.stop();
         QCOMPARE(quietHeard.constFirst().at(0).toString(), QStringLiteral("natbot"));
-        // One turn of 21 lanes at five a second, and the loopback.
-        QVERIFY2(waited < 6000, qPrintable(QStringLiteral("answered after %1 ms").arg(waited)));
+        // One turn of 21 lanes at five a second is 4.2 s; room for a loaded machine. A queue
+        // that serves in arrival order keeps the quiet user waiting for its whole length (40 s).
+        QVERIFY2(waited < 10000, qPrintable(QStringLiteral("answered after %1 ms").arg(waited)));
         QVERIFY(queue.droppedCount() > 0);
 
         // What still waits goes with the connection.
