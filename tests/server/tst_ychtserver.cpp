@@ -214,7 +214,8 @@ private Q_SLOTS:
         QSignalSpy alJoined(al.get(), &WSock::RoomJoined);
         QSignalSpy alEntered(al.get(), &WSock::UserEntered);
         QVERIFY(joined(malice.get(), QStringLiteral("Hall")));
-        QVERIFY(alEntered.wait(10000));
+        // The entry may have come in while the join was awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(!alEntered.isEmpty(), 10000);
         QCOMPARE(firstArguments(alEntered), QStringList { QStringLiteral("Malice") });
         QVERIFY(roundTrip(al.get(), QStringLiteral("al")));
         QCOMPARE(alJoined.size(), 0);
@@ -324,7 +325,8 @@ private Q_SLOTS:
         QVERIFY(server);
         QSignalSpy left(alice.get(), &WSock::UserLeft);
         QVERIFY(joined(bobby.get(), QStringLiteral("Garden")));
-        QVERIFY(left.wait(10000));
+        // The leave may have come in while the join was awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(!left.isEmpty(), 10000);
         QCOMPARE(firstArguments(left), QStringList { QStringLiteral("bobby") });
         QCOMPARE(
             server->roomMembers(QStringLiteral("Lounge")), QStringList { QStringLiteral("alice") });
