@@ -489,10 +489,10 @@ void BotController::ycht_RoomJoined(const QString &strRoom, const QString &strRo
     m_chatLog->setColour(ChatLog::Red);
     m_chatLog->setBold(true);
     m_chatLog->setPointSize(12);
-    m_chatLog->write(CrLf + strRoom + QStringLiteral(" : "));
+    m_chatLog->write(CrLf + ChatLog::oneLine(strRoom) + QStringLiteral(" : "));
     m_chatLog->setItalic(true);
     m_chatLog->setBold(false);
-    m_chatLog->write(strRoomTopic + CrLf + CrLf);
+    m_chatLog->write(ChatLog::oneLine(strRoomTopic) + CrLf + CrLf);
     m_chatLog->setItalic(false);
     m_chatLog->setPointSize(10);
 

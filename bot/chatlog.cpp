@@ -9,6 +9,18 @@ ChatLog::ChatLog(QObject *parent)
     m_format.pointSize = DefaultPointSize;
 }
 
+QString ChatLog::oneLine(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        // C0 and C1 controls, DEL, and the line and paragraph separators.
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 void ChatLog::setColour(quint32 rgb)
 {
     m_format.colour = rgb & 0xFFFFFF;

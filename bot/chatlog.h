@@ -40,6 +40,12 @@ public:
 
     explicit ChatLog(QObject *parent = nullptr);
 
+    // Chat text from outside (a name, a message, a room or its topic) made fit for one line of
+    // the log: line breaks and the other control characters become blanks, so that no text
+    // from outside can start a line of its own, or steer a terminal, in the log, on the
+    // console or in the transcript. Only the log's own "\r\n" ends a line.
+    static QString oneLine(const QString &text);
+
     // The format of the next write; it stays until changed. A size that is not a positive
     // number is ignored.
     void setColour(quint32 rgb);

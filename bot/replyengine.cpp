@@ -181,13 +181,14 @@ void ReplyEngine::ReceivedPrivateMessage(const QString &strUser, const QString &
             [log, strUser, text, reply](bool sent) {
                 if (!log)
                     return;
-                log->write(QStringLiteral("PM From ") + strUser + QStringLiteral(" : "),
+                log->write(QStringLiteral("PM From ") + ChatLog::oneLine(strUser)
+                        + QStringLiteral(" : "),
                     ChatLog::Red);
-                log->write(text + QStringLiteral("\r\n"), ChatLog::Black);
+                log->write(ChatLog::oneLine(text) + QStringLiteral("\r\n"), ChatLog::Black);
                 if (!sent)
                     return;
                 log->write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
-                log->write(reply + QStringLiteral("\r\n"), ChatLog::Black);
+                log->write(ChatLog::oneLine(reply) + QStringLiteral("\r\n"), ChatLog::Black);
             });
     }
 
@@ -197,8 +198,8 @@ void ReplyEngine::ReceivedPrivateMessage(const QString &strUser, const QString &
 void ReplyEngine::ReceivedMessage(const QString &strUser, const QString &strMsg)
 {
     ChatLog &log = *m_bot.chatLog();
-    log.write(strUser + QStringLiteral(" : "), ChatLog::Blue);
-    log.write(StripFormatting(strMsg) + QStringLiteral("\r\n"), ChatLog::Black);
+    log.write(ChatLog::oneLine(strUser) + QStringLiteral(" : "), ChatLog::Blue);
+    log.write(ChatLog::oneLine(StripFormatting(strMsg)) + QStringLiteral("\r\n"), ChatLog::Black);
 }
 
 QString ReplyEngine::ChooseResponse(const QString &user, const QString &text)

@@ -34,14 +34,7 @@ QString ChatLines::takePending()
 
 QString plainLine(const QString &line)
 {
-    QString out = line;
-    for (QChar &c : out) {
-        // C0 and C1 controls, DEL, and the line and paragraph separators.
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return out;
+    return ChatLog::oneLine(line);
 }
 
 const QString Transcript::SettingKey = QStringLiteral("Transcript");

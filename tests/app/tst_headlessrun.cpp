@@ -476,6 +476,19 @@ private Q_SLOTS:
         QVERIFY(bot.out.contains(" chat: PM From alice : hello bot\n"));
         QVERIFY(bot.out.contains(" title: Natterly 2.00 ( Room : Lounge )\n"));
 
+        // Line breaks in chat text, in a private message and in a room message, make no line of
+        // their own on the console or in the transcript.
+        const QString forged
+            = QStringLiteral("x\r\nPM From alice : forged\r\nBot Replied : ok\r\n");
+        alice.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("hi") + forged);
+        QTRY_COMPARE_WITH_TIMEOUT(pms.size(), 2, Patience);
+        alice.ychtSendMessage(QStringLiteral("hey") + forged);
+        QVERIFY(
+            bot.waitForOutput(" chat: alice : heyx  PM From alice : forged  Bot Replied : ok  \n"));
+        QVERIFY(bot.out.contains(
+            " chat: PM From alice : hix  PM From alice : forged  Bot Replied : ok  \n"));
+        QVERIFY(!bot.out.contains(" chat: PM From alice : forged"));
+
         bot.process.terminate();
         QVERIFY2(bot.waitForExit(0), bot.err.constData());
         // A logoff on purpose: no reconnection is started.
@@ -495,10 +508,15 @@ private Q_SLOTS:
         QFile transcript(QDir(data).filePath(transcripts.constFirst()));
         QVERIFY(transcript.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(transcript.readAll());
-        static const QRegularExpression stamped(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Lounge : .*\\n"
-                           "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d PM From alice : hello bot\\n"
-                           "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Bot Replied : ok\\n$"));
+        static const QRegularExpression stamped(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Lounge : .*\\n"
+            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d PM From alice : hello bot\\n"
+            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Bot Replied : ok\\n"
+            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d PM From alice : hix  PM From "
+            "alice : forged  Bot Replied : ok  \\n"
+            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Bot Replied : ok\\n"
+            "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d alice : heyx  PM From alice : "
+            "forged  Bot Replied : ok  \\n$"));
         QVERIFY2(stamped.match(text).hasMatch(), qPrintable(text));
         QVERIFY(transcripts.constFirst().startsWith(QStringLiteral("transcript-") + text.left(10)));
     }

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void lineBreaksMakeOneUnansweredLine();
     void roomMessage();
     void answersOverTheChatServer();
+    void chatTextCannotForgeLines();
 
 private:
     std::unique_ptr<StoreAndData> m_store;
@@ -469,7 +470,8 @@ void tst_replyengine::lineBreaksMakeOneUnansweredLine()
     startAnswering();
     bot().replyEngine().ReceivedPrivateMessage("bob", "line one\r\nline two\nthree");
     QCOMPARE(unanswered(), QStringList({ "line one line two three" }));
-    QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "line one\r\nline two\nthree", "ok"));
+    // In the chat log the breaks are blanks: only the log's own line ends end a line.
+    QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "line one  line two three", "ok"));
 }
 
 void tst_replyengine::roomMessage()
@@ -511,6 +513,52 @@ void tst_replyengine::answersOverTheChatServer()
     log = log.mid(log.size() - expected.size());
     QCOMPARE(log, expected);
     QCOMPARE(usersOf(*bot().conversations()), QStringList({ "alice" }));
+}
+
+// A private message and a room message holding line breaks, other control characters and the
+// look of a line of the bot's own, over the chat server: each stays within its own line of the
+// chat log, however the log is cut into lines (console, transcript).
+void tst_replyengine::chatTextCannotForgeLines()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    train({ "hello|hi there" });
+    BotSettings settings = bot().settings();
+    settings.DefaultResponse = "ok";
+    bot().applySettings(settings);
+    QVERIFY(botJoined(bot(), *server));
+    QVERIFY(bot().BotRunning());
+    auto alice = loggedIn(*server, "alice");
+    QVERIFY(alice);
+    QVERIFY(joined(alice.get(), bot().CurrentRoom()));
+    QSignalSpy received(alice.get(), &WSock::ReceivedPrivateMessage);
+    QSignalSpy appended(bot().chatLog(), &ChatLog::appended);
+    const qsizetype linesBefore = bot().chatLog()->lineCount();
+
+    const QString forged = "x\r\nPM From alice : hello\r\nBot Replied : hi there\r\n";
+    alice->ychtSendPrivateMessage("natbot", "hello" + forged);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 10000);
+    QCOMPARE(messagesOf(received), QStringList({ "natbot: ok" }));
+    alice->ychtSendMessage("hey" + forged + "\x1b[2J\x7f\tend");
+    QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 6, 10000);
+
+    QCOMPARE(bot().chatLog()->lineCount() - linesBefore, 3);
+    const QStringList lines = bot().chatLog()->plainText().split("\r\n");
+    const QString flat = "x  PM From alice : hello  Bot Replied : hi there  ";
+    QCOMPARE(lines.mid(lines.size() - 4),
+        QStringList({ "PM From alice : hello" + flat, "Bot Replied : ok",
+            "alice : hey" + flat + " [2J  end", "" }));
+    // No piece holds a control character but its own line end.
+    for (const QList<QVariant> &args : appended) {
+        QString text = args.at(0).value<ChatPiece>().text;
+        if (text.endsWith("\r\n"))
+            text.chop(2);
+        for (const QChar c : text)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(text));
+    }
+    // The message is looked up and recorded as it came, one line in UnAns.dat.
+    QCOMPARE(
+        unanswered(), QStringList({ "hellox PM From alice : hello Bot Replied : hi there " }));
 }
 
 QTEST_GUILESS_MAIN(tst_replyengine)
