@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/textfunctions.h"
+
 #include <QString>
 
 // Cutting texts at a one-character separator; the search ignores case.
@@ -14,9 +16,8 @@ QString TailAfterLast(QString &text, QChar separator, bool cut);
 QString FirstTwoWords(const QString &text);
 QString LastTwoWords(const QString &text);
 
-// The text without spaces at either end; other blanks (tabs, line breaks) stay.
-QString trimSpaces(const QString &text);
-// Empty once its spaces are removed.
-bool isBlank(const QString &text);
+// trimSpaces and isBlank are the shared ones of core/textfunctions.h.
+using ::isBlank;
+using ::trimSpaces;
 
 } // namespace modMyFunctions

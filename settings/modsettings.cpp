@@ -1,5 +1,7 @@
 #include "settings/modsettings.h"
 
+#include "core/textfunctions.h"
+
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -47,17 +49,6 @@ bool toNumber(const QString &text, double &number)
         return false;
     number = value;
     return true;
-}
-
-double roundHalfToEven(double value)
-{
-    const double floor = std::floor(value);
-    const double fraction = value - floor;
-    if (fraction < 0.5)
-        return floor;
-    if (fraction > 0.5)
-        return floor + 1;
-    return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
 }
 
 } // namespace

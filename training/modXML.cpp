@@ -36,15 +36,4 @@ QString parseXMLVal(const QString &Text, const QString &TagName)
     return xmlValueView(Text, TagName).toString();
 }
 
-QStringView trimSpaces(QStringView Text)
-{
-    qsizetype begin = 0;
-    qsizetype end = Text.size();
-    while (begin < end && Text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && Text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return Text.mid(begin, end - begin);
-}
-
 } // namespace modXML

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/textfunctions.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,7 +19,10 @@ QStringView xmlValueView(QStringView Text, QStringView TagName);
 // indexOf, found by jumping from '<' to '<' without building the tag.
 qsizetype indexOfTag(QStringView Text, QStringView name, bool closing, qsizetype from = 0);
 
-// Text with the space character (only that) removed at both ends.
-QStringView trimSpaces(QStringView Text);
+// Text with the space character (only that) removed at both ends (core/textfunctions.h).
+inline QStringView trimSpaces(QStringView Text)
+{
+    return ::trimSpaces(Text);
+}
 
 } // namespace modXML
