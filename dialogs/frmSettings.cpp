@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -339,13 +338,7 @@ void frmSettings::createBottomRow()
 Command *frmSettings::newButton(
     QWidget *parent, const char *name, const char *caption, quint32 faceEnd)
 {
-    auto *button = new Command(parent);
-    button->setObjectName(text(name));
-    button->setCaption(text(caption));
-    button->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25));
-    button->setBorderEndColor(Command::Grey);
-    button->setGradientEndColor(faceEnd);
-    return button;
+    return Command::create(parent, name, text(caption), faceEnd);
 }
 
 void frmSettings::ShowSettingsPage(int page)
@@ -451,10 +444,7 @@ void frmSettings::cmdCancel_Click()
 QString frmSettings::InputBox(
     const QString &prompt, const QString &title, const QString &defaultText)
 {
-    bool ok = false;
-    const QString answer
-        = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? answer : QString();
+    return inputBox(this, prompt, title, defaultText);
 }
 
 void frmSettings::cmdAddRoom_MouseDown()

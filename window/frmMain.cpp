@@ -8,6 +8,7 @@
 #include "controls/statuspage.h"
 #include "controls/tabstrip.h"
 #include "core/product.h"
+#include "dialogs/formparts.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmLogin.h"
 #include "dialogs/frmSettings.h"
@@ -30,7 +31,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -661,10 +661,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 QString frmMain::InputBox(const QString &prompt, const QString &title, const QString &defaultText)
 {
-    bool ok = false;
-    const QString answer
-        = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? answer : QString();
+    return FormParts::inputBox(this, prompt, title, defaultText);
 }
 
 void frmMain::showMessage(int icon, const QString &message)

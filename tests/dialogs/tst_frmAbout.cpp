@@ -1,6 +1,7 @@
 #include "dialogs/frmAbout.h"
 
 #include "core/product.h"
+#include "tests/support/dialogrig.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,20 +16,19 @@ enum class Closing { ClickOK, Return, KeypadEnter, Escape };
 enum class Press { LeftClick, RightClick, LeftReleasedOutside };
 
 // An about box opened modal, as its holder opens it.
-struct Rig
+struct Rig : DialogRig<frmAbout>
 {
-    frmAbout dialog;
-    QPushButton *cmdOK = dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"));
-    QLabel *lblVersion = dialog.findChild<QLabel *>(QStringLiteral("lblVersion"));
-    QLabel *picIcon = dialog.findChild<QLabel *>(QStringLiteral("picIcon"));
+    QPushButton *cmdOK = child<QPushButton>("cmdOK");
+    QLabel *lblVersion = child<QLabel>("lblVersion");
+    QLabel *picIcon = child<QLabel>("picIcon");
 
     bool open()
     {
         if (!cmdOK || !lblVersion || !picIcon)
             return false;
-        dialog.open();
-        dialog.activateWindow();
-        return QTest::qWaitForWindowActive(&dialog);
+        dialog->open();
+        dialog->activateWindow();
+        return QTest::qWaitForWindowActive(dialog);
     }
 };
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QFETCH(Closing, closing);
         Rig rig;
         QVERIFY(rig.open());
-        QSignalSpy finished(&rig.dialog, &QDialog::finished);
+        QSignalSpy finished(rig.dialog, &QDialog::finished);
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus);
         switch (closing) {
@@ -86,7 +86,7 @@ private Q_SLOTS:
             break;
         }
         QCOMPARE(finished.count(), 1);
-        QVERIFY(!rig.dialog.isVisible());
+        QVERIFY(!rig.dialog->isVisible());
     }
 
     void versionOpensTheWebPage_data()
@@ -118,7 +118,7 @@ private Q_SLOTS:
             break;
         }
         QCOMPARE(catcher.urls, QList<QUrl>(opened, QUrl(QString::fromLatin1(Product::WebAddress))));
-        QVERIFY(rig.dialog.isVisible());
+        QVERIFY(rig.dialog->isVisible());
     }
 
     void showsTheApplicationIcon_data()

@@ -1,6 +1,7 @@
 #include "dialogs/frmLogin.h"
 
 #include "controls/command.h"
+#include "tests/support/dialogrig.h"
 #include "tests/support/modalanswerer.h"
 
 #include <QApplication>
@@ -16,29 +17,28 @@ const QString Invalid = QStringLiteral("Please Enter valid Username and Password
 enum class Trigger { Return, KeypadEnter, Click, AccessKey };
 
 // An open login dialog with its controls, recording what it tells its holder.
-struct Rig
+struct Rig : DialogRig<frmLogin>
 {
-    frmLogin dialog;
-    QLineEdit *txtID = dialog.findChild<QLineEdit *>(QStringLiteral("txtID"));
-    QLineEdit *txtPassword = dialog.findChild<QLineEdit *>(QStringLiteral("txtPassword"));
-    Command *cmdLogin = dialog.findChild<Command *>(QStringLiteral("cmdLogin"));
+    QLineEdit *txtID = child<QLineEdit>("txtID");
+    QLineEdit *txtPassword = child<QLineEdit>("txtPassword");
+    Command *cmdLogin = child<Command>("cmdLogin");
     QStringList events;
 
     Rig()
     {
-        QObject::connect(&dialog, &frmLogin::statusLine,
+        QObject::connect(dialog, &frmLogin::statusLine,
             [this](const QString &text) { events << QStringLiteral("status: ") + text; });
-        QObject::connect(&dialog, &QDialog::accepted, [this] { events << "accepted"; });
-        QObject::connect(&dialog, &QDialog::rejected, [this] { events << "rejected"; });
+        QObject::connect(dialog, &QDialog::accepted, [this] { events << "accepted"; });
+        QObject::connect(dialog, &QDialog::rejected, [this] { events << "rejected"; });
     }
 
     bool open()
     {
         if (!txtID || !txtPassword || !cmdLogin)
             return false;
-        dialog.show();
-        dialog.activateWindow();
-        return QTest::qWaitForWindowActive(&dialog);
+        dialog->show();
+        dialog->activateWindow();
+        return QTest::qWaitForWindowActive(dialog);
     }
 
     void fill(const QString &id, const QString &password)
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), rig.txtPassword);
         QVERIFY(answerer.seen().isEmpty());
         QVERIFY(rig.events.isEmpty());
-        QVERIFY(rig.dialog.isVisible());
+        QVERIFY(rig.dialog->isVisible());
     }
 
     void acceptedEntries_data()
@@ -182,10 +182,10 @@ private Q_SLOTS:
         rig.run(trigger);
         QVERIFY(answerer.seen().isEmpty());
         QCOMPARE(rig.events, QStringList({ QStringLiteral("status: ") + Connecting, "accepted" }));
-        QCOMPARE(rig.dialog.result(), int(QDialog::Accepted));
-        QVERIFY(!rig.dialog.isVisible());
-        QCOMPARE(rig.dialog.userId(), id);
-        QCOMPARE(rig.dialog.password(), password);
+        QCOMPARE(rig.dialog->result(), int(QDialog::Accepted));
+        QVERIFY(!rig.dialog->isVisible());
+        QCOMPARE(rig.dialog->userId(), id);
+        QCOMPARE(rig.dialog->password(), password);
     }
 
     void refusedEntries_data()
@@ -208,7 +208,7 @@ private Q_SLOTS:
         ModalAnswerer answerer({}, ModalAnswerer::pressFirst());
         // The status line reads the refusal while the box is up.
         int boxesBeforeStatus = -1;
-        connect(&rig.dialog, &frmLogin::statusLine,
+        connect(rig.dialog, &frmLogin::statusLine,
             [&] { boxesBeforeStatus = int(answerer.seen().size()); });
         rig.run(trigger);
 
@@ -221,8 +221,8 @@ private Q_SLOTS:
         QCOMPARE(boxesBeforeStatus, 0);
 
         QCOMPARE(rig.events, QStringList({ QStringLiteral("status: ") + Invalid }));
-        QVERIFY(rig.dialog.isVisible());
-        QCOMPARE(rig.dialog.result(), int(QDialog::Rejected));
+        QVERIFY(rig.dialog->isVisible());
+        QCOMPARE(rig.dialog->result(), int(QDialog::Rejected));
         QCOMPARE(rig.txtID->text(), id);
         QCOMPARE(rig.txtPassword->text(), password);
     }
@@ -242,8 +242,8 @@ private Q_SLOTS:
         QCOMPARE(rig.events,
             QStringList({ QStringLiteral("status: ") + Invalid,
                 QStringLiteral("status: ") + Connecting, "accepted" }));
-        QCOMPARE(rig.dialog.userId(), QStringLiteral("someone"));
-        QCOMPARE(rig.dialog.password(), QStringLiteral("secret"));
+        QCOMPARE(rig.dialog->userId(), QStringLiteral("someone"));
+        QCOMPARE(rig.dialog->password(), QStringLiteral("secret"));
     }
 };
 

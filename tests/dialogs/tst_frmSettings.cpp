@@ -4,6 +4,7 @@
 #include "controls/command.h"
 #include "core/product.h"
 #include "settings/modsettings.h"
+#include "tests/support/modalanswerer.h"
 #include "timer/timer.h"
 #include "training/modDatabase.h"
 
@@ -30,54 +31,6 @@ namespace {
 using Stored = QMap<QString, QString>;
 
 const QStringList PageNames = { "fOptions0", "fOptions1", "fOptions2" };
-
-// Answers every input box that opens while it lives, from a zero-delay timer that runs in the
-// box's own event loop: with the given text, or with Cancel when the text is null. Keeps what
-// each box asked.
-class InputBoxAnswerer : public QObject
-{
-public:
-    struct Seen
-    {
-        QString title;
-        QString prompt;
-        QString proposed;
-    };
-
-    explicit InputBoxAnswerer(const QString &answer)
-        : m_answer(answer)
-    {
-        m_poll.setInterval(0);
-        connect(&m_poll, &QTimer::timeout, this, &InputBoxAnswerer::answer);
-        m_poll.start();
-    }
-
-    const QList<Seen> &seen() const { return m_seen; }
-
-private:
-    void answer()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        auto *box = qobject_cast<QInputDialog *>(modal);
-        if (!box) {
-            modal->close();
-            return;
-        }
-        m_seen.append({ box->windowTitle(), box->labelText(), box->textValue() });
-        if (m_answer.isNull()) {
-            box->reject();
-        } else {
-            box->setTextValue(m_answer);
-            box->accept();
-        }
-    }
-
-    QString m_answer;
-    QTimer m_poll;
-    QList<Seen> m_seen;
-};
 
 // Takes the help page that would go to the browser.
 class UrlCatcher : public QObject
@@ -547,11 +500,11 @@ private Q_SLOTS:
         storeBuiltIn({ { "AdvMode/RoomList", "India:1," }, { "AdvMode/10Msg", "Hello," } });
         Rig rig;
         QVERIFY(rig.open(2));
-        InputBoxAnswerer answerer(answer);
+        ModalAnswerer answerer({}, ModalAnswerer::type(answer));
         Rig::press(rig.button(buttonName), mouseButton);
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().constFirst().title, title);
-        QCOMPARE(answerer.seen().constFirst().prompt, prompt);
+        QCOMPARE(answerer.seen().constFirst().text, prompt);
         QCOMPARE(answerer.seen().constFirst().proposed, proposed);
         QCOMPARE(items(rig.list(listName)), expected);
         QVERIFY(rig.dialog->isVisible());
@@ -563,7 +516,7 @@ private Q_SLOTS:
         storeBuiltIn();
         Rig rig;
         QVERIFY(rig.open(2));
-        InputBoxAnswerer answerer(QStringLiteral("Programming"));
+        ModalAnswerer answerer({}, ModalAnswerer::type(QStringLiteral("Programming")));
         Rig::press(rig.button("cmdAddRoom"));
         Rig::press(rig.button("cmdAddRoom"));
         QCOMPARE(answerer.seen().size(), 2);
@@ -629,7 +582,7 @@ private Q_SLOTS:
         rig.textBox("txtRoomRepeat")->setText("ten");
         rig.textBox("txtPMDuration")->setText("");
         {
-            InputBoxAnswerer answerer(QStringLiteral("a, b"));
+            ModalAnswerer answerer({}, ModalAnswerer::type(QStringLiteral("a, b")));
             Rig::press(rig.button("cmdAddMsg"));
         }
 
@@ -666,7 +619,7 @@ private Q_SLOTS:
         QVERIFY(rig.open(2));
         Rig::select(rig.list("lstRooms"), 0);
         QSignalSpy saveClicks(rig.button("cmdSave"), &Command::Click);
-        InputBoxAnswerer answerer(QStringLiteral("added"));
+        ModalAnswerer answerer({}, ModalAnswerer::type(QStringLiteral("added")));
         QTest::keyClick(rig.dialog, key, Qt::AltModifier);
         QTest::qWait(20);
         if (key == Qt::Key_S)
