@@ -424,6 +424,9 @@ void frmMain::wireBot()
 {
     connect(m_bot, &BotController::titleChanged, this, &QWidget::setWindowTitle);
     connect(m_bot, &BotController::statusLineChanged, m_statusLine, &QLabel::setText);
+    // A line longer than its panel shows whole under the pointer, as text, never as markup.
+    connect(m_bot, &BotController::statusLineChanged, m_statusLine,
+        [this](const QString &text) { m_statusLine->setToolTip(FormParts::plainToolTip(text)); });
     connect(m_bot, &BotController::runningChanged, this,
         [this] { m_mnuFileStartStop->setText(m_bot->startStopCaption()); });
     connect(m_bot, &BotController::modeChanged, this, &frmMain::showMode);
@@ -452,6 +455,7 @@ void frmMain::showStatusFromBot()
 {
     setWindowTitle(m_bot->title());
     m_statusLine->setText(m_bot->statusLine());
+    m_statusLine->setToolTip(FormParts::plainToolTip(m_bot->statusLine()));
     m_mnuFileStartStop->setText(m_bot->startStopCaption());
     showMode();
     showStatusFields();

@@ -11,6 +11,7 @@
 #include "controls/command.h"
 #include "timer/timer.h"
 #include "core/product.h"
+#include "dialogs/formparts.h"
 #include "dialogs/frmSettings.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
@@ -1043,6 +1044,8 @@ void tst_frmMain::openFailureOnTheStatusLine()
     action(entry.toLatin1().constData())->trigger();
     QCOMPARE(statusLine(), QStringLiteral("Could not open ") + shown
             + QStringLiteral(": no program to show it"));
+    // Longer than its panel: whole under the pointer, as text.
+    QCOMPARE(find<QLabel>("sbStatusLine")->toolTip(), FormParts::plainToolTip(statusLine()));
 }
 
 // The dialogs' "Need Help ?" link: the same report on the main window's status line.
@@ -1280,6 +1283,9 @@ void tst_frmMain::hostileTextsShowLiterally()
     auto *status = find<QLabel>("sbStatusLine");
     QCOMPARE(status->text(), Hostile);
     QCOMPARE(status->textFormat(), Qt::PlainText);
+    // Its tooltip holds the text escaped: no tag of it is read.
+    QVERIFY(status->toolTip().contains(Hostile.toHtmlEscaped()));
+    QVERIFY(!status->toolTip().contains(QStringLiteral("<img")));
 }
 
 void tst_frmMain::settingsEntriesOpenTheDialog_data()
