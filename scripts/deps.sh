@@ -10,6 +10,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-dejavu-core fonts-liberation unrtf
+    libdivsufsort-dev
 )
 lock_wait=${NATTERLY_DEPS_LOCK_WAIT:-600}
 

@@ -3,6 +3,7 @@
 #include "core/ansi.h"
 #include "core/savefile.h"
 #include "training/clsXMLFileStrParser.h"
+#include "training/indexbuilder.h"
 #include "training/loadorder.h"
 #include "training/modXML.h"
 #include "training/searchbuffer.h"
@@ -31,6 +32,11 @@ struct Database
     QString folder;
     QString saveError;
     quint64 generation = 0;
+    // The table state the last index request was made for.
+    int requestedCount = -1;
+    quint64 requestedGeneration = 0;
+    // Last, so that it ends its worker before the rest goes.
+    IndexBuilder builder;
 };
 
 Database &db()
@@ -141,6 +147,31 @@ TrainingEntry entryFromContent(QStringView content)
     return TrainingEntry { fields[0], fields[1], fields[2], fields[3] };
 }
 
+// Takes a finished index into use when it still fits the table.
+void collectIndex()
+{
+    Database &d = db();
+    if (!d.builder.hasFinished())
+        return;
+    if (std::optional<IndexBuilder::Finished> finished = d.builder.takeFinished()) {
+        d.builder.dispose(
+            d.folded.install(std::move(finished->index), finished->count, finished->generation));
+    }
+}
+
+void requestIndex()
+{
+    Database &d = db();
+    collectIndex();
+    const int count = d.folded.count();
+    if (count == 0 || d.folded.indexedCount() == count
+        || (d.requestedCount == count && d.requestedGeneration == d.folded.generation()))
+        return;
+    d.requestedCount = count;
+    d.requestedGeneration = d.folded.generation();
+    d.builder.request(d.folded.snapshot());
+}
+
 void setEntryAt(int index, TrainingEntry entry)
 {
     Database &d = db();
@@ -225,7 +256,10 @@ bool setEntry(int index, const TrainingEntry &entry)
 {
     if (index < 0 || index >= EntryCount())
         return false;
+    const quint64 generation = db().folded.generation();
     setEntryAt(index, entry);
+    if (db().folded.generation() != generation)
+        requestIndex();
     return true;
 }
 
@@ -255,6 +289,7 @@ void LoadTrainingTable()
         QObject::connect(
             &ObjXMLParser, &clsXMLFileStrParser::XMLNode, &ObjXMLParser, &InsertSorted);
         ObjXMLParser.ParseXMLFile(path, paths);
+        requestIndex();
         return;
     }
 
@@ -286,9 +321,13 @@ void LoadTrainingTable()
         }
     }
     d.entries = std::move(arrived);
-    d.folded.clear();
+    messages.clear();
+    messages.reserve(d.entries.size());
     for (const TrainingEntry &e : std::as_const(d.entries))
-        d.folded.append(e.Message);
+        messages.append(e.Message);
+    d.folded.assign(messages);
+    // The first lookups scan while the index is built.
+    requestIndex();
 }
 
 void InsertSorted(const QString &XMLPath, const QString &XMLContent)
@@ -365,9 +404,12 @@ bool DeleteEntry(int index)
     Database &d = db();
     if (index < 0 || index >= d.entries.size())
         return false;
+    const quint64 generation = d.folded.generation();
     d.entries.remove(index);
     d.folded.remove(index);
     d.currentIndex = std::min(index, int(d.entries.size()) - 1);
+    if (d.folded.generation() != generation)
+        requestIndex();
     return true;
 }
 
@@ -382,13 +424,41 @@ QString FindResponse(const QString &searchText, const QString &fieldName)
         field = &TrainingEntry::Response3;
     else
         return QString();
+    collectIndex();
     const Database &d = db();
     const int index = d.folded.find(searchText.toCaseFolded());
     return index < 0 ? QString() : d.entries[index].*field;
 }
 
+void rebuildIndex()
+{
+    requestIndex();
+}
+
+void waitForIndex()
+{
+    requestIndex();
+    db().builder.wait();
+    collectIndex();
+}
+
+int indexedEntryCount()
+{
+    collectIndex();
+    return db().folded.indexedCount();
+}
+
+qint64 indexMemoryBytes()
+{
+    collectIndex();
+    const SearchIndex *index = db().folded.index();
+    return index ? qint64(index->memoryBytes()) : 0;
+}
+
 bool SaveTrainingTable()
 {
+    // A dialog closes: the index catches up with its edits while the file is written.
+    requestIndex();
     static const QLatin1String kParts[] = {
         QLatin1String("<Entry><Message>"),
         QLatin1String("</Message><Response1>"),

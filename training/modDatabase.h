@@ -52,6 +52,20 @@ bool DeleteEntry(int index);
 // fieldName of the first entry, in table order, whose Message contains searchText without
 // regard to case; fieldName is "Response1", "Response2" or "Response3", case included.
 QString FindResponse(const QString &searchText, const QString &fieldName);
+
+// The lookup index: FindResponse answers the same with it as without it, only faster. It is
+// built on a worker thread after a load, at every save and after an edit of an entry it
+// covers, and taken into use by the first lookup after it is ready; until then lookups scan.
+// Entries appended since it was built are scanned behind it.
+// Starts building an index over the table as it stands, unless one covers it or is being built.
+void rebuildIndex();
+// Builds the index over the table as it stands, if needed, and waits until it is in use.
+void waitForIndex();
+// How many entries, from the first, the index in use covers: 0 while lookups scan.
+int indexedEntryCount();
+// The heap the index in use holds.
+qint64 indexMemoryBytes();
+
 // Writes the table to Data.xml and keeps the former file as Data.bak. On failure nothing on
 // disk has changed and the result is false.
 bool SaveTrainingTable();

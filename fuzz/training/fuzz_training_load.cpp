@@ -67,16 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    for (const QString &search : { firstSearch(text), QString(), QStringLiteral("a") }) {
-        qsizetype expected = -1;
-        for (qsizetype i = 0; i < table.size() && expected < 0; ++i) {
-            if (search.isEmpty() ? !table[i].Message.isEmpty()
-                                 : table[i].Message.toCaseFolded().contains(search.toCaseFolded()))
-                expected = i;
+    // Once while the index may still be built, once with it.
+    for (const bool indexed : { false, true }) {
+        if (indexed)
+            modDatabase::waitForIndex();
+        for (const QString &search : { firstSearch(text), QString(), QStringLiteral("a") }) {
+            qsizetype expected = -1;
+            for (qsizetype i = 0; i < table.size() && expected < 0; ++i) {
+                if (search.isEmpty()
+                        ? !table[i].Message.isEmpty()
+                        : table[i].Message.toCaseFolded().contains(search.toCaseFolded()))
+                    expected = i;
+            }
+            const QString found = modDatabase::FindResponse(search, QStringLiteral("Response1"));
+            check(found == (expected < 0 ? QString() : table[expected].Response1),
+                "FindResponse differs from a plain scan");
         }
-        const QString found = modDatabase::FindResponse(search, QStringLiteral("Response1"));
-        check(found == (expected < 0 ? QString() : table[expected].Response1),
-            "FindResponse differs from a plain scan");
     }
 
     // One element's fields, taken in one walk, as parseXMLVal takes them (without entities,
