@@ -3,6 +3,7 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -75,6 +76,45 @@ private:
     std::vector<int> m_tree;
 };
 
+// The replay, given the arrivals in sorted order (byKey) and where each group of equal keys
+// begins in it.
+std::vector<int> placesOfGroups(const std::vector<int> &byKey, const std::vector<int> &groupStarts)
+{
+    const int n = int(byKey.size());
+    const int groups = int(groupStarts.size());
+    std::vector<int> groupOf(n);
+    for (int g = 0; g < groups; ++g) {
+        const int end = g + 1 < groups ? groupStarts[g + 1] : n;
+        for (int k = groupStarts[g]; k < end; ++k)
+            groupOf[byKey[k]] = g;
+    }
+
+    // Replay the arrivals: where within its group each one was put.
+    std::vector<int> offset(n);
+    Fenwick inserted(groups);
+    std::vector<int> groupSize(groups, 0);
+    for (int i = 0; i < n; ++i) {
+        const int g = groupOf[i];
+        const int before = inserted.prefix(g);
+        const int place = i == 0 ? 0 : bisectionResult(i, before, groupSize[g]);
+        offset[i] = place - before;
+        ++groupSize[g];
+        inserted.add(g, 1);
+    }
+
+    // A later arrival put at offset o in its group pushes the earlier ones behind it, so
+    // going backwards each arrival takes the o-th place still free in its group's range.
+    std::vector<int> place(n);
+    Fenwick freeSlots(n, true);
+    for (int i = n - 1; i >= 0; --i) {
+        const int g = groupOf[i];
+        const int k = freeSlots.prefix(groupStarts[g]) + offset[i] + 1;
+        place[i] = freeSlots.findKth(k);
+        freeSlots.add(place[i], -1);
+    }
+    return place;
+}
+
 } // namespace
 
 namespace LoadOrder {
@@ -124,38 +164,51 @@ std::vector<int> places(const QStringList &messages, const QCollator &collator)
         groupsFollowCompare();
     }
 
-    const int groups = int(groupStarts.size());
-    std::vector<int> groupOf(n);
-    for (int g = 0; g < groups; ++g) {
-        const int end = g + 1 < groups ? groupStarts[g + 1] : n;
-        for (int k = groupStarts[g]; k < end; ++k)
-            groupOf[byKey[k]] = g;
-    }
+    return placesOfGroups(byKey, groupStarts);
+}
 
-    // Replay the arrivals: where within its group each one was put.
-    std::vector<int> offset(n);
-    Fenwick inserted(groups);
-    std::vector<int> groupSize(groups, 0);
+std::vector<int> placesOfKeys(const QByteArray &keys, const std::vector<qsizetype> &starts)
+{
+    const int n = int(starts.size()) - 1;
+    const auto *bytes = reinterpret_cast<const uchar *>(keys.constData());
+    // The first eight bytes of each key as one number decide most comparisons at once.
+    struct Item
+    {
+        quint64 prefix;
+        int index;
+    };
+    std::vector<Item> items(size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
-        const int g = groupOf[i];
-        const int before = inserted.prefix(g);
-        const int place = i == 0 ? 0 : bisectionResult(i, before, groupSize[g]);
-        offset[i] = place - before;
-        ++groupSize[g];
-        inserted.add(g, 1);
+        const qsizetype from = starts[size_t(i)];
+        const qsizetype length = starts[size_t(i) + 1] - 1 - from;
+        quint64 prefix = 0;
+        for (qsizetype k = 0; k < 8; ++k)
+            prefix = prefix << 8 | (k < length ? bytes[from + k] : 0);
+        items[size_t(i)] = { prefix, i };
     }
-
-    // A later arrival put at offset o in its group pushes the earlier ones behind it, so
-    // going backwards each arrival takes the o-th place still free in its group's range.
-    std::vector<int> place(n);
-    Fenwick freeSlots(n, true);
-    for (int i = n - 1; i >= 0; --i) {
-        const int g = groupOf[i];
-        const int k = freeSlots.prefix(groupStarts[g]) + offset[i] + 1;
-        place[i] = freeSlots.findKth(k);
-        freeSlots.add(place[i], -1);
+    const auto compare = [&](int a, int b) {
+        const qsizetype fromA = starts[size_t(a)];
+        const qsizetype fromB = starts[size_t(b)];
+        const qsizetype lengthA = starts[size_t(a) + 1] - 1 - fromA;
+        const qsizetype lengthB = starts[size_t(b) + 1] - 1 - fromB;
+        const int r = std::memcmp(bytes + fromA, bytes + fromB, size_t(std::min(lengthA, lengthB)));
+        return r != 0 ? r : (lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0);
+    };
+    std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return compare(a.index, b.index) < 0;
+    });
+    std::vector<int> byKey(size_t(std::max(n, 0)));
+    std::vector<int> groupStarts;
+    for (int k = 0; k < n; ++k) {
+        byKey[size_t(k)] = items[size_t(k)].index;
+        if (k == 0 || items[size_t(k - 1)].prefix != items[size_t(k)].prefix
+            || compare(items[size_t(k - 1)].index, items[size_t(k)].index) != 0)
+            groupStarts.push_back(k);
     }
-    return place;
+    items = std::vector<Item>();
+    return placesOfGroups(byKey, groupStarts);
 }
 
 } // namespace LoadOrder

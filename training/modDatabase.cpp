@@ -3,6 +3,7 @@
 #include "core/ansi.h"
 #include "core/savefile.h"
 #include "training/clsXMLFileStrParser.h"
+#include "training/datafilereader.h"
 #include "training/indexbuilder.h"
 #include "training/loadorder.h"
 #include "training/modXML.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -32,6 +34,9 @@ struct Database
     QString folder;
     QString saveError;
     quint64 generation = 0;
+    // The last load met a damaged file: it is kept aside before the next save replaces it.
+    bool loadDamaged = false;
+    QString loadProblem;
     // The table state the last index request was made for.
     int requestedCount = -1;
     quint64 requestedGeneration = 0;
@@ -172,6 +177,141 @@ void requestIndex()
     d.builder.request(d.folded.snapshot());
 }
 
+// Windows-1252 as a table, and whether its characters fold one by one as the case-insensitive
+// comparison folds them (then the folded codes are the C locale's sort keys).
+struct CodePage
+{
+    char16_t unit[256];
+    bool foldsLikeCompare = true;
+};
+
+const CodePage &codePage()
+{
+    static const CodePage page = [] {
+        CodePage p;
+        for (int b = 0; b < 256; ++b) {
+            const QString c = Ansi::toText(QByteArray(1, char(b)));
+            p.unit[b] = c.size() == 1 ? c.at(0).unicode() : u'?';
+            const QString folded = c.toCaseFolded();
+            if (folded.size() != 1 || folded.at(0) != QChar(p.unit[b]).toCaseFolded())
+                p.foldsLikeCompare = false;
+        }
+        return p;
+    }();
+    return page;
+}
+
+// A field's bytes as text, the five entities decoded as unescapeText does.
+QString decodeField(QByteArrayView bytes, const CodePage &page)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    const char16_t *begin = out;
+    static const struct
+    {
+        QByteArrayView entity;
+        char16_t character;
+    } kEntities[] = {
+        { "&amp;", u'&' },
+        { "&lt;", u'<' },
+        { "&gt;", u'>' },
+        { "&quot;", u'"' },
+        { "&apos;", u'\'' },
+    };
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar b = uchar(bytes[i]);
+        if (b == '&') {
+            bool replaced = false;
+            for (const auto &e : kEntities) {
+                if (bytes.sliced(i).startsWith(e.entity)) {
+                    *out++ = e.character;
+                    i += e.entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced)
+                continue;
+        }
+        *out++ = page.unit[b];
+        ++i;
+    }
+    text.truncate(out - begin);
+    return text;
+}
+
+// The four fields of one element as entryFromContent takes them from its text.
+TrainingEntry entryFromBytes(QByteArrayView content, const CodePage &page)
+{
+    static constexpr QByteArrayView kNames[4]
+        = { "message", "response1", "response2", "response3" };
+    qsizetype opening[4] = { -1, -1, -1, -1 };
+    qsizetype closing[4] = { -1, -1, -1, -1 };
+    int pending = 8;
+    const char *data = content.data();
+    const qsizetype size = content.size();
+    for (const char *lt = static_cast<const char *>(std::memchr(data, '<', size_t(size)));
+         lt && pending > 0;
+         lt = static_cast<const char *>(std::memchr(lt + 1, '<', size_t(data + size - lt - 1)))) {
+        const qsizetype at = lt - data;
+        const bool isClosing = at + 1 < size && data[at + 1] == '/';
+        const qsizetype nameAt = at + (isClosing ? 2 : 1);
+        for (int f = 0; f < 4; ++f) {
+            qsizetype &found = isClosing ? closing[f] : opening[f];
+            const QByteArrayView name = kNames[f];
+            if (found >= 0 || nameAt + name.size() >= size || data[nameAt + name.size()] != '>')
+                continue;
+            bool same = true;
+            for (qsizetype k = 0; k < name.size() && same; ++k) {
+                char c = data[nameAt + k];
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c + ('a' - 'A'));
+                same = c == name[k];
+            }
+            if (same) {
+                found = at;
+                --pending;
+            }
+        }
+    }
+    QString fields[4];
+    for (int f = 0; f < 4; ++f) {
+        const qsizetype start = opening[f] + kNames[f].size() + 2;
+        if (opening[f] >= 0 && closing[f] > start)
+            fields[f] = decodeField(content.sliced(start, closing[f] - start), page);
+    }
+    return TrainingEntry { fields[0], fields[1], fields[2], fields[3] };
+}
+
+// A free name for a damaged Data.xml: Data.damaged.xml, else Data.damaged-2.xml, -3, ...
+QString asideName()
+{
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? QStringLiteral("Data.damaged.xml")
+                                    : QStringLiteral("Data.damaged-%1.xml").arg(n);
+        const QString path = filePath(name);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+void noteLoad(DataFileReader::Outcome outcome, const DataFileReader &reader)
+{
+    Database &d = db();
+    d.loadDamaged = outcome == DataFileReader::Outcome::Damaged
+        || outcome == DataFileReader::Outcome::Unreadable;
+    d.loadProblem.clear();
+    if (outcome == DataFileReader::Outcome::Damaged) {
+        d.loadProblem = QStringLiteral("Data.xml is damaged (%1): %2 entries read; it is kept "
+                                       "as %3 at the next save")
+                            .arg(reader.damage())
+                            .arg(reader.elementsRead())
+                            .arg(QFileInfo(asideName()).fileName());
+    } else if (outcome == DataFileReader::Outcome::Unreadable) {
+        d.loadProblem = QStringLiteral("Data.xml could not be read: %1").arg(reader.damage());
+    }
+}
+
 void setEntryAt(int index, TrainingEntry entry)
 {
     Database &d = db();
@@ -280,52 +420,79 @@ quint64 tableGeneration()
 void LoadTrainingTable()
 {
     Database &d = db();
-    clsXMLFileStrParser ObjXMLParser;
     const QString path = filePath(QStringLiteral("Data.xml"));
-    const QStringList paths { kEntryPath };
+    DataFileReader reader;
+    DataFileReader::Outcome outcome;
 
     if (!d.entries.isEmpty()) {
         // Rare: a table that already holds entries need not be sorted, so insert one by one.
-        QObject::connect(
-            &ObjXMLParser, &clsXMLFileStrParser::XMLNode, &ObjXMLParser, &InsertSorted);
-        ObjXMLParser.ParseXMLFile(path, paths);
+        outcome = reader.read(path, [](QByteArrayView content) {
+            InsertSorted(kEntryPath, Ansi::toText(content.toByteArray()));
+        });
+        noteLoad(outcome, reader);
         requestIndex();
         return;
     }
 
-    QVector<TrainingEntry> arrived;
-    // An entry line as written takes more than 100 bytes; reserving spares the regrowth.
-    arrived.reserve(qsizetype(std::min<qint64>(QFileInfo(path).size() / 100, 1 << 22)));
-    QObject::connect(&ObjXMLParser, &clsXMLFileStrParser::XMLNode, &ObjXMLParser,
-        [&](const QString &XMLPath, const QString &XMLContent) {
-            if (XMLPath.compare(kEntryPath, Qt::CaseInsensitive) == 0)
-                arrived.push_back(entryFromContent(XMLContent));
-        });
-    // A failure ends the load quietly; what was delivered before it stays.
-    ObjXMLParser.ParseXMLFile(path, paths);
-    if (arrived.isEmpty())
+    // The entries as they arrive, and their folded messages as SearchBuffer codes them; in the
+    // C locale those bytes are the sort keys as well. Entries are relocatable, so the array
+    // grows in place as far as the system can (no copy, no second array at the peak).
+    QVector<TrainingEntry> entries;
+    QByteArray folded;
+    std::vector<qsizetype> starts { 0 };
+    const CodePage &page = codePage();
+    outcome = reader.read(path, [&](QByteArrayView content) {
+        entries.append(entryFromBytes(content, page));
+        SearchBuffer::appendFolded(folded, entries.constLast().Message);
+        folded += char(0xFF);
+        starts.push_back(folded.size());
+    });
+    noteLoad(outcome, reader);
+    if (entries.isEmpty())
         return;
-    arrived.squeeze();
 
-    QStringList messages;
-    messages.reserve(arrived.size());
-    for (const TrainingEntry &e : std::as_const(arrived))
-        messages.append(e.Message);
-    std::vector<int> place = LoadOrder::places(messages, messageCollator());
+    std::vector<int> place;
+    const QCollator &collator = messageCollator();
+    if (collator.locale().language() == QLocale::C && page.foldsLikeCompare) {
+        place = LoadOrder::placesOfKeys(folded, starts);
+    } else {
+        QStringList messages;
+        messages.reserve(entries.size());
+        for (const TrainingEntry &e : std::as_const(entries))
+            messages.append(e.Message);
+        place = LoadOrder::places(messages, collator);
+    }
     d.currentIndex = place.back();
+
+    // The folded messages in table order.
+    {
+        std::vector<int> atPlace(place.size());
+        for (int i = 0; i < int(place.size()); ++i)
+            atPlace[size_t(place[size_t(i)])] = i;
+        QByteArray ordered(folded.size(), Qt::Uninitialized);
+        std::vector<qsizetype> orderedStarts;
+        orderedStarts.reserve(starts.size());
+        orderedStarts.push_back(0);
+        char *out = ordered.data();
+        for (const int i : atPlace) {
+            const qsizetype length = starts[size_t(i) + 1] - starts[size_t(i)];
+            std::memcpy(out, folded.constData() + starts[size_t(i)], size_t(length));
+            out += length;
+            orderedStarts.push_back(out - ordered.constData());
+        }
+        folded = QByteArray();
+        starts = std::vector<qsizetype>();
+        d.folded.assignFolded(std::move(ordered), std::move(orderedStarts));
+    }
+
     // Put each arrival in its place by following the cycles of the permutation.
     for (int i = 0; i < int(place.size()); ++i) {
-        while (place[i] != i) {
-            std::swap(arrived[i], arrived[place[i]]);
-            std::swap(place[i], place[place[i]]);
+        while (place[size_t(i)] != i) {
+            std::swap(entries[i], entries[place[size_t(i)]]);
+            std::swap(place[size_t(i)], place[size_t(place[size_t(i)])]);
         }
     }
-    d.entries = std::move(arrived);
-    messages.clear();
-    messages.reserve(d.entries.size());
-    for (const TrainingEntry &e : std::as_const(d.entries))
-        messages.append(e.Message);
-    d.folded.assign(messages);
+    d.entries = std::move(entries);
     // The first lookups scan while the index is built.
     requestIndex();
 }
@@ -500,7 +667,15 @@ bool SaveTrainingTable()
             error = QStringLiteral("Data.xml: ") + reason;
             return false;
         }
-        if (!SaveFile::writeWhole(filePath(QStringLiteral("Data.bak")), previous, &reason)) {
+        if (db().loadDamaged) {
+            // The file the table was loaded from was damaged: it is kept under a name of its
+            // own, and Data.bak keeps the last file that loaded whole.
+            const QString aside = asideName();
+            if (!SaveFile::writeWhole(aside, previous, &reason)) {
+                error = QFileInfo(aside).fileName() + QStringLiteral(": ") + reason;
+                return false;
+            }
+        } else if (!SaveFile::writeWhole(filePath(QStringLiteral("Data.bak")), previous, &reason)) {
             error = QStringLiteral("Data.bak: ") + reason;
             return false;
         }
@@ -509,7 +684,13 @@ bool SaveTrainingTable()
         error = data.errorString();
         return false;
     }
+    db().loadDamaged = false;
     return true;
+}
+
+QString lastLoadProblem()
+{
+    return db().loadProblem;
 }
 
 QString lastSaveError()

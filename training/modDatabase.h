@@ -17,6 +17,13 @@ struct TrainingEntry
     QString Response3;
 };
 
+} // namespace modDatabase
+
+// Four implicitly shared texts: an entry may be moved in memory as a block.
+Q_DECLARE_TYPEINFO(modDatabase::TrainingEntry, Q_RELOCATABLE_TYPE);
+
+namespace modDatabase {
+
 // The folder of Data.xml, Data.bak and UnAns.dat. Start-up sets it; until then it is
 // defaultDataFolder().
 void setDataFolder(const QString &folder);
@@ -37,8 +44,14 @@ void clearTrainingTable();
 // Counts the emptyings, so that a view of the table can tell a new table from the one it knew.
 quint64 tableGeneration();
 
-// Loads Data.xml into the table in sorted order; a missing or broken file is not reported.
+// Loads Data.xml into the table in sorted order. A damaged file loses nothing: every complete
+// entry before the damage is loaded, and lastLoadProblem says what was wrong.
 void LoadTrainingTable();
+// After a load that met a damaged or unreadable Data.xml, a status line that says so and how
+// many entries were read; empty when the file loaded whole or there was none. The next save
+// keeps such a file under a name of its own (Data.damaged.xml, Data.damaged-2.xml, ...) and
+// leaves Data.bak as it is.
+QString lastLoadProblem();
 // Places one delivered "xml\entry" element in its sorted place.
 void InsertSorted(const QString &XMLPath, const QString &XMLContent);
 // Sets CurrentIndex to where an entry with Message `key` belongs among all entries but the last.

@@ -25,9 +25,11 @@ void appendEncoded(QByteArray &out, QStringView text)
     }
 }
 
-// The folded message's code, as encoded(message.toCaseFolded()), without building the folded
-// copy when the message is plain ASCII (where folding is lowering A to Z).
-void appendFolded(QByteArray &out, const QString &message)
+} // namespace
+
+// Without building the folded copy when the message is plain ASCII (where folding is lowering
+// A to Z).
+void SearchBuffer::appendFolded(QByteArray &out, const QString &message)
 {
     const qsizetype start = out.size();
     for (const QChar c : message) {
@@ -40,8 +42,6 @@ void appendFolded(QByteArray &out, const QString &message)
         out += char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
     }
 }
-
-} // namespace
 
 void SearchBuffer::clear()
 {
@@ -67,6 +67,13 @@ void SearchBuffer::assign(const QStringList &messages)
     m_bytes = std::move(bytes);
     if (m_bytes.capacity() > m_bytes.size() + m_bytes.size() / 16)
         m_bytes.squeeze();
+}
+
+void SearchBuffer::assignFolded(QByteArray bytes, std::vector<qsizetype> starts)
+{
+    clear();
+    m_bytes = std::move(bytes);
+    m_starts = std::move(starts);
 }
 
 void SearchBuffer::insert(int index, const QString &message)

@@ -37,6 +37,11 @@ public:
     void clear();
     // Replaces everything by these messages in one go.
     void assign(const QStringList &messages);
+    // The same from messages already folded and coded (as appendFolded codes them, each with
+    // its separator), and where each begins, with one past the end of the last.
+    void assignFolded(QByteArray bytes, std::vector<qsizetype> starts);
+    // Appends the folded message's code, as encoded(message.toCaseFolded()).
+    static void appendFolded(QByteArray &out, const QString &message);
 
     void append(const QString &message) { insert(count(), message); }
     void insert(int index, const QString &message);

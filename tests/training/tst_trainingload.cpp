@@ -1,0 +1,256 @@
+// The load of Data.xml read in pieces: the same table as the XML path reader with InsertSorted
+// gives, the C locale's order from the folded codes, and a damaged file that loses nothing.
+#include "training/clsXMLFileStrParser.h"
+#include "training/modDatabase.h"
+#include "training/searchbuffer.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using modDatabase::TrainingEntry;
+
+namespace {
+
+QStringList rows()
+{
+    QStringList out;
+    for (const TrainingEntry &e : modDatabase::TrainingTable())
+        out << e.Message + '|' + e.Response1 + '|' + e.Response2 + '|' + e.Response3;
+    return out;
+}
+
+// A file as the save writes it, `count` entries with messages in random order.
+QByteArray savedFile(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes = "<XML>\r\n";
+    for (int i = 0; i < count; ++i) {
+        bytes += "<Entry><Message>m" + QByteArray::number(random.bounded(100000)) + " x"
+            + QByteArray::number(i) + "</Message><Response1>r" + QByteArray::number(i)
+            + "</Response1><Response2></Response2><Response3></Response3></Entry>\r\n";
+    }
+    return bytes + "</XML>\r\n";
+}
+
+} // namespace
+
+class tst_trainingload : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    QByteArray readFile(const QString &name)
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(absent)");
+    }
+
+    // The table the design's road builds: the XML path reader over the whole text, each
+    // element put in its place by InsertSorted.
+    QStringList designRows()
+    {
+        modDatabase::clearTrainingTable();
+        clsXMLFileStrParser parser;
+        QObject::connect(
+            &parser, &clsXMLFileStrParser::XMLNode, &parser, &modDatabase::InsertSorted);
+        parser.ParseXMLFile(path("Data.xml"), { QStringLiteral("xml\\entry") });
+        const QStringList out = rows();
+        modDatabase::clearTrainingTable();
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        modDatabase::setDataFolder(m_dir->path());
+        modDatabase::clearTrainingTable();
+    }
+
+    void loadReadsAsTheXMLPathReader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("as saved") << savedFile(300, 1);
+        QTest::newRow("tags in any case, text outside")
+            << QByteArray("junk <xMl>x<ENTRY> <response1>r1</RESPONSE1><message>m</message>"
+                          "</entry>\n<Entry></Entry> y <eNtRy><Message>caf\xE9 \x80</Message>"
+                          "</entry></XML> after <Entry><Message>no</Message></Entry>");
+        QTest::newRow("line breaks inside tags and texts")
+            << QByteArray("<XML>\r\n<Ent\r\nry><Mess\r\nage>a\r\nb\nc\rd</Message></Entry\r\n>"
+                          "\r\r\n\n<Entry><Message>\r</Message></Entry></XML>");
+        QTest::newRow("nested and unclosed fields")
+            << QByteArray("<XML><Entry><Entry><Message>in</Message></Entry><Message>out</Message>"
+                          "</Entry><Entry><Message>open<Response1>r</Response1></Entry></XML>");
+        QTest::newRow("entities") << QByteArray("<XML><Entry><Message>a &amp; b &lt;c&gt; "
+                                                "&quot;&apos; &amp &nbsp;</Message></Entry></XML>");
+        QTest::newRow("tags with blanks")
+            << QByteArray("<XML><Entry ><Message>no</Message></Entry><Entry><Message >m</Message "
+                          "></Entry></XML>");
+        QTest::newRow("empty root") << QByteArray("<XML></XML>");
+    }
+
+    void loadReadsAsTheXMLPathReader()
+    {
+        QFETCH(QByteArray, bytes);
+        writeFile("Data.xml", bytes);
+        const QStringList expected = designRows();
+        modDatabase::LoadTrainingTable();
+        QCOMPARE(rows(), expected);
+        QCOMPARE(modDatabase::lastLoadProblem(), QString());
+    }
+
+    // Line breaks at random places, so that pairs and tags meet the edges of the pieces the
+    // file is read in.
+    void loadReadsLargeFilesInPieces()
+    {
+        QRandomGenerator random(5);
+        QByteArray bytes = savedFile(8000, 2);
+        QByteArray broken;
+        for (const char c : std::as_const(bytes)) {
+            broken += c;
+            if (random.bounded(40) == 0)
+                broken += random.bounded(3) == 0 ? "\r" : "\r\n";
+        }
+        writeFile("Data.xml", broken);
+        const QStringList expected = designRows();
+        QVERIFY(expected.size() > 7000);
+        modDatabase::LoadTrainingTable();
+        QCOMPARE(rows(), expected);
+    }
+
+    // In the C locale the folded codes of two texts compare as the table's collator does.
+    void foldedCodesOrderAsTheCollator()
+    {
+        QCollator collator { QLocale::c() };
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        QStringList texts;
+        for (int b = 0; b < 256; ++b) {
+            if (b != '<' && b != '&')
+                texts << QString::fromLatin1(QByteArray(1, char(b)))
+                             .replace(QChar(0x80), QChar(0x20AC)); // a few of the code page's own
+        }
+        texts << QStringLiteral("\u20ac") << QStringLiteral("\u0160") << QStringLiteral("\u0161")
+              << QStringLiteral("\u0178") << QStringLiteral("\u017d") << QStringLiteral("\u0152")
+              << QStringLiteral("ab") << QStringLiteral("AB") << QStringLiteral("a");
+        for (const QString &a : std::as_const(texts)) {
+            QByteArray codeA;
+            SearchBuffer::appendFolded(codeA, a);
+            for (const QString &b : std::as_const(texts)) {
+                QByteArray codeB;
+                SearchBuffer::appendFolded(codeB, b);
+                const int bytes = codeA.compare(codeB);
+                const int collated = collator.compare(a, b);
+                if ((bytes < 0) != (collated < 0) || (bytes > 0) != (collated > 0))
+                    QFAIL(qPrintable(QStringLiteral("U+%1 against U+%2")
+                                         .arg(a.at(0).unicode(), 4, 16)
+                                         .arg(b.at(0).unicode(), 4, 16)));
+            }
+        }
+    }
+
+    void damagedFileLosesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<QString>("damage");
+        const QByteArray whole = savedFile(10000, 3);
+        QTest::newRow("last 12 bytes missing")
+            << whole.chopped(12) << 9999 << "it ends before </XML>";
+        QTest::newRow("closing root missing")
+            << whole.chopped(8) << 10000 << "it ends before </XML>";
+        QTest::newRow("cut inside an entry")
+            << whole.left(whole.size() / 2) << int(whole.left(whole.size() / 2).count("</Entry>"))
+            << "it ends before </XML>";
+        QTest::newRow("empty file") << QByteArray() << 0 << "it holds no <XML>";
+        QTest::newRow("not a training file") << QByteArray("hello\r\n") << 0 << "it holds no <XML>";
+        QTest::newRow("entry cut by the closing root")
+            << QByteArray("<XML><Entry><Message>b</Message></Entry><Entry><Message>a</XML>") << 1
+            << "an entry is not closed";
+    }
+
+    void damagedFileLosesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, read);
+        QFETCH(QString, damage);
+        writeFile("Data.xml", bytes);
+        modDatabase::LoadTrainingTable();
+        QCOMPARE(modDatabase::EntryCount(), read);
+        QCOMPARE(modDatabase::lastLoadProblem(),
+            QStringLiteral("Data.xml is damaged (%1): %2 entries read; it is kept as "
+                           "Data.damaged.xml at the next save")
+                .arg(damage)
+                .arg(read));
+    }
+
+    // Every close of a training dialog saves: the damaged file goes aside once, under a name
+    // no later save takes, and Data.bak never gets a file that failed to load.
+    void savesAfterADamagedLoad()
+    {
+        const QByteArray damaged = savedFile(10000, 4).chopped(12);
+        writeFile("Data.xml", damaged);
+        writeFile("Data.bak", "older backup");
+        modDatabase::LoadTrainingTable();
+        QCOMPARE(modDatabase::EntryCount(), 9999);
+        const QStringList loaded = rows();
+
+        QVERIFY(modDatabase::SaveTrainingTable());
+        QCOMPARE(readFile("Data.damaged.xml"), damaged);
+        QCOMPARE(readFile("Data.bak"), QByteArray("older backup"));
+        const QByteArray firstSave = readFile("Data.xml");
+
+        QVERIFY(modDatabase::SaveTrainingTable());
+        QCOMPARE(readFile("Data.damaged.xml"), damaged);
+        QCOMPARE(readFile("Data.bak"), firstSave);
+        modDatabase::clearTrainingTable();
+        modDatabase::LoadTrainingTable();
+        QCOMPARE(modDatabase::lastLoadProblem(), QString());
+        QCOMPARE(rows(), loaded);
+
+        // A second damaged file gets a name of its own.
+        const QByteArray other = firstSave.left(firstSave.size() / 3);
+        writeFile("Data.xml", other);
+        modDatabase::clearTrainingTable();
+        modDatabase::LoadTrainingTable();
+        QVERIFY(
+            modDatabase::lastLoadProblem().endsWith("kept as Data.damaged-2.xml at the next save"));
+        QVERIFY(modDatabase::SaveTrainingTable());
+        QCOMPARE(readFile("Data.damaged-2.xml"), other);
+        QCOMPARE(readFile("Data.damaged.xml"), damaged);
+        QCOMPARE(readFile("Data.bak"), firstSave);
+    }
+
+    void unreadableFileIsNeverReplaced()
+    {
+        if (geteuid() == 0)
+            QSKIP("the superuser reads every file");
+        writeFile("Data.xml", savedFile(10, 5));
+        QFile::setPermissions(path("Data.xml"), QFileDevice::WriteOwner);
+        modDatabase::LoadTrainingTable();
+        QVERIFY(modDatabase::lastLoadProblem().startsWith("Data.xml could not be read"));
+        QVERIFY(!modDatabase::SaveTrainingTable());
+        QCOMPARE(readFile("Data.bak"), QByteArray("(absent)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_trainingload)
+#include "tst_trainingload.moc"
