@@ -189,6 +189,9 @@ void BotController::startUp()
     setMinuteIntervals();
     setTitle(ProductTitle + QStringLiteral(" ( Not Logged In )"));
     modDatabase::LoadTrainingTable();
+    // A damaged training file is loaded as far as it goes; the status line says so.
+    if (!modDatabase::lastLoadProblem().isEmpty())
+        AddLog(modDatabase::lastLoadProblem());
 }
 
 void BotController::LoadSettings()
