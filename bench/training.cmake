@@ -7,3 +7,18 @@ set_target_properties(bench_training PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 add_executable(bench_lookup ${CMAKE_CURRENT_LIST_DIR}/training/bench_lookup.cpp)
 target_link_libraries(bench_lookup PRIVATE natterly_training)
 set_target_properties(bench_lookup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# The load of 100,000 and 1,000,000 entries against a QCollator stable sort, with peak and
+# kept memory.
+add_executable(bench_load ${CMAKE_CURRENT_LIST_DIR}/training/bench_load.cpp)
+target_link_libraries(bench_load PRIVATE natterly_training)
+set_target_properties(bench_load PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# The headless bot's start-up with 100,000 entries, sorted and in random order.
+if(TARGET natterly)
+    add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/training/bench_startup.cpp)
+    target_link_libraries(bench_startup PRIVATE natterly_training)
+    target_compile_definitions(bench_startup PRIVATE NATTERLY_PROGRAM="$<TARGET_FILE:natterly>")
+    add_dependencies(bench_startup natterly)
+    set_target_properties(bench_startup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()
