@@ -22,9 +22,10 @@ void check(bool condition, const char *what)
 void reindex(SearchBuffer &buffer)
 {
     const SearchBuffer::Snapshot snapshot = buffer.snapshot();
-    check(!buffer.install(SearchIndex::build(snapshot.bytes, snapshot.length), snapshot.count,
-              snapshot.generation),
-        "a fresh index was refused");
+    // Gives back the index it replaces, if any.
+    buffer.install(SearchIndex::build(snapshot.bytes, snapshot.length), snapshot.count,
+        snapshot.generation);
+    check(buffer.indexedCount() == buffer.count(), "a fresh index was refused");
 }
 
 } // namespace
