@@ -101,7 +101,7 @@ DataFileReader::Outcome DataFileReader::read(
         appendWithoutLineBreaks(pending, data, size);
 
         const QByteArrayView text(pending);
-        for (;;) {
+        while (scanned < text.size()) {
             const char *lt = static_cast<const char *>(
                 std::memchr(text.data() + scanned, '<', size_t(text.size() - scanned)));
             if (!lt) {

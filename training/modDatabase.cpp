@@ -250,7 +250,8 @@ TrainingEntry entryFromBytes(QByteArrayView content, const CodePage &page)
     int pending = 8;
     const char *data = content.data();
     const qsizetype size = content.size();
-    for (const char *lt = static_cast<const char *>(std::memchr(data, '<', size_t(size)));
+    for (const char *lt
+         = size > 0 ? static_cast<const char *>(std::memchr(data, '<', size_t(size))) : nullptr;
          lt && pending > 0;
          lt = static_cast<const char *>(std::memchr(lt + 1, '<', size_t(data + size - lt - 1)))) {
         const qsizetype at = lt - data;
