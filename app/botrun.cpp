@@ -127,12 +127,7 @@ BotRun::BotRun(const NatterlyOptions &options, bool consoleLines)
     m_bot = std::make_unique<BotController>();
     if (consoleLines)
         new BotConsole(m_bot.get(), stdout);
-    // The start-up asks for the settings dialog when nothing is stored yet; the run answers
-    // once it has the means to (a window over the bot, or the built-in values).
-    const QMetaObject::Connection asked = connect(
-        m_bot.get(), &BotController::settingsPageRequested, this, [this] { m_firstStart = true; });
     m_bot->startUp();
-    disconnect(asked);
     applyOptions(m_options, m_bot.get());
     m_transcript = startTranscript(m_bot.get());
 }
@@ -163,9 +158,5 @@ void BotRun::end()
 int runHeadless(const NatterlyOptions &options)
 {
     BotRun run(options, true);
-    // Where the window opens the settings dialog on a first start, the built-in settings are
-    // stored as its Save would store them.
-    if (run.firstStart())
-        run.bot()->SaveSettings(BotController::builtInSettingsValues());
     return run.exec();
 }

@@ -50,8 +50,6 @@ public:
     ~BotRun() override;
 
     BotController *bot() const { return m_bot.get(); }
-    // Nothing was stored at the start-up: the bot asked for the settings dialog.
-    bool firstStart() const { return m_firstStart; }
     // Logs in if the command line names a user, then runs the event loop.
     int exec();
     // What SIGINT and SIGTERM do; also for a caller that wants the run ended the same way.
@@ -66,11 +64,9 @@ private:
     TerminationSignals m_termination;
     std::unique_ptr<BotController> m_bot;
     std::unique_ptr<Transcript> m_transcript;
-    bool m_firstStart = false;
     bool m_ending = false;
 };
 
 // The bot without a window, in the running QCoreApplication: status line, titles and chat log
-// on standard output; the built-in settings stored on a first start, where the window would
-// ask for them.
+// on standard output.
 int runHeadless(const NatterlyOptions &options);

@@ -30,7 +30,7 @@ int runWithWindow(const NatterlyOptions &options)
     frmMain window(run.bot());
     // SIGINT and SIGTERM close the window as its close box does (its dialogs and files too).
     QObject::connect(&run, &BotRun::ending, &window, &QWidget::close);
-    window.showAtStartUp(run.firstStart());
+    window.showAtStartUp(run.bot()->isFirstStart());
     return run.exec();
 }
 

@@ -11,7 +11,7 @@
 #include "chat/wsock.h"
 #include "core/product.h"
 #include "timer/timer.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 #include "training/modDatabase.h"
 
 #include <QLocale>
@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int InitialSendPMInterval = 3000;
-constexpr qint16 SlowestSpeed = 1;
-constexpr qint16 FastestSpeed = 10;
 
 const QString CrLf = QStringLiteral("\r\n");
 
@@ -196,20 +194,19 @@ void BotController::startUp()
 
 void BotController::LoadSettings()
 {
-    using namespace modSettings;
-    const QString general = QString::fromLatin1(SectionGeneral);
-    const QString advMode = QString::fromLatin1(SectionAdvMode);
+    using modSettings::Key;
+    using modSettings::read;
 
     loadConnectionSettings();
-    if (!SettingsExist()) {
-        Q_EMIT settingsPageRequested(0);
+    if (!modSettings::SettingsExist()) {
+        storeBuiltInSettings();
         return;
     }
 
-    toWholeNumber(ReadSetting(general, QStringLiteral("Speed")), m_settings.Speed);
+    read(Key::Speed, m_settings.Speed);
     setSendPMInterval();
 
-    toTruthValue(ReadSetting(general, QStringLiteral("StartInAdv")), m_settings.StartInAdv);
+    read(Key::StartInAdv, m_settings.StartInAdv);
     if (m_settings.StartInAdv) {
         SelectMode(RoomPostMode);
         AddLog(QStringLiteral("Starting in Adv. Mode"));
@@ -218,23 +215,29 @@ void BotController::LoadSettings()
         AddLog(QStringLiteral("Starting in Simple Answer Mode."));
     }
 
-    m_settings.DefaultResponse = ReadSetting(general, QStringLiteral("DefaultResponse"));
-    m_settings.DummyMsg = ReadSetting(advMode, QStringLiteral("DummyMsg"));
-    toWholeNumber(ReadSetting(advMode, QStringLiteral("RoomRepeat")), m_settings.RoomRepeat);
-    toWholeNumber(ReadSetting(advMode, QStringLiteral("PMDuration")), m_settings.PMDuration);
-    toTruthValue(ReadSetting(advMode, QStringLiteral("AutoReply")), m_settings.AutoReply);
+    read(Key::DefaultResponse, m_settings.DefaultResponse);
+    read(Key::DummyMsg, m_settings.DummyMsg);
+    read(Key::RoomRepeat, m_settings.roomRepeatText);
+    read(Key::RoomRepeat, m_settings.RoomRepeat);
+    read(Key::PMDuration, m_settings.pmDurationText);
+    read(Key::PMDuration, m_settings.PMDuration);
+    read(Key::AutoReply, m_settings.AutoReply);
 
-    const QString roomListText = ReadSetting(advMode, QStringLiteral("RoomList"));
-    const QString messagesText = ReadSetting(advMode, QStringLiteral("10Msg"));
+    // A list keeps its value, and the room stays, when no item results.
+    if (read(Key::RoomList, m_settings.RoomList))
+        m_currentRoom = m_settings.RoomList.constFirst();
+    read(Key::DefaultMessages, m_settings.DefaultMessages);
+}
 
-    const QStringList rooms = DecodeList(roomListText);
-    if (!rooms.isEmpty()) {
-        m_settings.RoomList = rooms;
-        m_currentRoom = rooms.constFirst();
-    }
-    const QStringList messages = DecodeList(messagesText);
-    if (!messages.isEmpty())
-        m_settings.DefaultMessages = messages;
+// The first start: the built-in settings are stored and applied as the settings dialog's Save
+// would store them; this run stays in Conversation Mode and logs no start-up mode line. A
+// reconnection setting stored already is kept.
+void BotController::storeBuiltInSettings()
+{
+    m_firstStart = true;
+    BotSettings values = modSettings::builtIn();
+    values.reconnect = m_settings.reconnect;
+    SaveSettings(values);
 }
 
 void BotController::applySettings(const BotSettings &settings)
@@ -244,69 +247,22 @@ void BotController::applySettings(const BotSettings &settings)
     setSendPMInterval();
 }
 
-void BotController::SaveSettings(const SettingsValues &values)
+void BotController::SaveSettings(const BotSettings &values)
 {
-    using namespace modSettings;
-    const QString general = QString::fromLatin1(SectionGeneral);
-    const QString advMode = QString::fromLatin1(SectionAdvMode);
-    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    modSettings::write(values);
 
-    // Unlike a start, a save takes the lists exactly as they are, empty ones too.
-    const QString messagesText = EncodeList(values.messages);
-    m_settings.DefaultMessages = values.messages;
-    const QString roomsText = EncodeList(values.rooms);
-    m_settings.RoomList = values.rooms;
-
-    WriteSetting(general, QStringLiteral("Speed"), QString::number(values.speed));
-    m_settings.Speed = values.speed;
+    // Unlike a start, a save takes the lists exactly as they are, empty ones too. The minute
+    // counts are stored as typed; a text that is no whole number leaves its number as it was.
+    BotSettings applied = values;
+    applied.RoomRepeat = m_settings.RoomRepeat;
+    applied.PMDuration = m_settings.PMDuration;
+    modSettings::toWholeNumber(values.roomRepeatText, applied.RoomRepeat);
+    modSettings::toWholeNumber(values.pmDurationText, applied.PMDuration);
+    m_settings = applied;
     setSendPMInterval();
-
-    m_settings.DefaultResponse = values.defaultResponse;
-    WriteSetting(general, QStringLiteral("DefaultResponse"), values.defaultResponse);
-
-    WriteSetting(general, QStringLiteral("StartInAdv"), flag(values.startInAdv));
-    m_settings.StartInAdv = values.startInAdv;
-
-    WriteSetting(advMode, QStringLiteral("DummyMsg"), values.dummyMessage);
-    m_settings.DummyMsg = values.dummyMessage;
-
-    // Stored as typed; a text that is no whole number leaves the copy as it was.
-    WriteSetting(advMode, QStringLiteral("RoomRepeat"), values.roomRepeatText);
-    toWholeNumber(values.roomRepeatText, m_settings.RoomRepeat);
-    WriteSetting(advMode, QStringLiteral("PMDuration"), values.roomCycleText);
-    toWholeNumber(values.roomCycleText, m_settings.PMDuration);
-
-    WriteSetting(advMode, QStringLiteral("AutoReply"), flag(values.autoReply));
-    m_settings.AutoReply = values.autoReply;
-
-    WriteSetting(advMode, QStringLiteral("RoomList"), roomsText);
-    WriteSetting(advMode, QStringLiteral("10Msg"), messagesText);
-
-    WriteSetting(general, QStringLiteral("Reconnect"), flag(values.reconnect));
     if (!m_reconnectGiven)
         m_reconnector->setEnabled(values.reconnect);
-
     setMinuteIntervals();
-}
-
-SettingsValues BotController::builtInSettingsValues()
-{
-    using namespace modSettings;
-    const auto builtIn = [](const char *section, const char *key) {
-        return BuiltInDefault(QString::fromLatin1(section), QString::fromLatin1(key));
-    };
-
-    SettingsValues values;
-    toWholeNumber(builtIn(SectionGeneral, "Speed"), values.speed);
-    toTruthValue(builtIn(SectionGeneral, "StartInAdv"), values.startInAdv);
-    values.defaultResponse = builtIn(SectionGeneral, "DefaultResponse");
-    values.dummyMessage = builtIn(SectionAdvMode, "DummyMsg");
-    values.roomRepeatText = builtIn(SectionAdvMode, "RoomRepeat");
-    values.roomCycleText = builtIn(SectionAdvMode, "PMDuration");
-    toTruthValue(builtIn(SectionAdvMode, "AutoReply"), values.autoReply);
-    values.rooms = DecodeList(builtIn(SectionAdvMode, "RoomList"));
-    values.messages = DecodeList(builtIn(SectionAdvMode, "10Msg"));
-    return values;
 }
 
 void BotController::setPacing(int rate, int burst, int pmLimit)
@@ -326,23 +282,21 @@ void BotController::setReconnect(bool on)
 // absent or does not read as a count leaves the default.
 void BotController::loadConnectionSettings()
 {
-    using namespace modSettings;
-    const QString general = QString::fromLatin1(SectionGeneral);
-    const auto count = [&](const char *key, int fallback) {
-        bool ok = false;
-        const int value = ReadSetting(general, QString::fromLatin1(key)).trimmed().toInt(&ok);
-        return ok && value >= 0 ? value : fallback;
-    };
+    using modSettings::Key;
+    using modSettings::read;
     if (!m_pacingGiven) {
-        m_sendQueue->setPacing(
-            count("SendRate", SendQueue::DefaultRate), count("SendBurst", SendQueue::DefaultBurst));
-        m_sendQueue->setPMLimit(count("PMLimit", SendQueue::DefaultPMLimit));
+        int rate = SendQueue::DefaultRate;
+        int burst = SendQueue::DefaultBurst;
+        int pmLimit = SendQueue::DefaultPMLimit;
+        read(Key::SendRate, rate);
+        read(Key::SendBurst, burst);
+        read(Key::PMLimit, pmLimit);
+        m_sendQueue->setPacing(rate, burst);
+        m_sendQueue->setPMLimit(pmLimit);
     }
-    if (!m_reconnectGiven) {
-        bool reconnect = false;
-        toTruthValue(ReadSetting(general, QStringLiteral("Reconnect")), reconnect);
-        m_reconnector->setEnabled(reconnect);
-    }
+    read(Key::Reconnect, m_settings.reconnect);
+    if (!m_reconnectGiven)
+        m_reconnector->setEnabled(m_settings.reconnect);
 }
 
 void BotController::setMinuteIntervals()
@@ -354,7 +308,7 @@ void BotController::setMinuteIntervals()
 void BotController::setSendPMInterval()
 {
     // Only a pace the settings can give; anything else keeps the interval the timer has.
-    if (m_settings.Speed >= SlowestSpeed && m_settings.Speed <= FastestSpeed)
+    if (modSettings::inBounds(modSettings::Key::Speed, m_settings.Speed))
         m_tmrSendPM->setInterval(10000 / m_settings.Speed);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "bot/botenvironment.h"
-#include "bot/botsettings.h"
-#include "bot/settingsvalues.h"
+#include "settings/botsettings.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -108,14 +107,15 @@ public:
     // room, the stored settings, the status line, the timers' intervals, the training table.
     void startUp();
     void LoadSettings();
+    // True when this run's start-up found no stored settings and stored the built-in ones; the
+    // window then shows the settings dialog on its General page.
+    bool isFirstStart() const { return m_firstStart; }
     // The settings copies and the three timers' intervals at once, without the store.
     void applySettings(const BotSettings &settings);
     // The settings dialog's save: writes the keys to the store and applies them at once to the
     // copies, the three timers' intervals and reconnection. The mode, the running state, the
     // room and whether each timer runs stay as they are; StartInAdv counts from the next start.
-    void SaveSettings(const SettingsValues &values);
-    // What the settings dialog holds before anything is read into it.
-    static SettingsValues builtInSettingsValues();
+    void SaveSettings(const BotSettings &values);
 
     // The send pace (packets a second, a burst) and the private messages a minute answered per
     // user; 0 turns each off. Given from outside (the command line), they win over the store,
@@ -164,8 +164,6 @@ Q_SIGNALS:
     void modeChanged(int mode);
     // One of the four boxes of the status page changed.
     void statusFieldsChanged();
-    // The settings dialog is wanted on the given page (the first start asks for page 0).
-    void settingsPageRequested(int page);
 
 private:
     void setTitle(const QString &title);
@@ -173,6 +171,7 @@ private:
     void setSendPMInterval();
     void switchTimers(unsigned timers, bool on);
     void loadConnectionSettings();
+    void storeBuiltInSettings();
 
     BotEnvironment m_environment;
     QElapsedTimer m_started;
@@ -191,6 +190,7 @@ private:
     Reconnector *m_reconnector;
     bool m_pacingGiven = false;
     bool m_reconnectGiven = false;
+    bool m_firstStart = false;
 
     qint16 m_botMode = ConversationMode;
     bool m_botRunning = false;

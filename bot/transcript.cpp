@@ -1,7 +1,7 @@
 #include "bot/transcript.h"
 
 #include "bot/chatlog.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 
 #include <QDir>
 
@@ -37,7 +37,7 @@ QString plainLine(const QString &line)
     return ChatLog::oneLine(line);
 }
 
-const QString Transcript::SettingKey = QStringLiteral("Transcript");
+const QString Transcript::SettingKey = modSettings::name(modSettings::Key::Transcript);
 
 Transcript::Transcript(const QString &folder, Clock clock, QObject *parent)
     : QObject(parent)
@@ -52,10 +52,7 @@ Transcript::~Transcript()
 
 bool Transcript::enabledInSettings()
 {
-    bool on = true;
-    modSettings::toTruthValue(
-        modSettings::ReadSetting(QString::fromLatin1(modSettings::SectionGeneral), SettingKey), on);
-    return on;
+    return modSettings::value<bool>(modSettings::Key::Transcript);
 }
 
 QString Transcript::fileNameFor(const QDate &date)

@@ -1,10 +1,9 @@
 #include "dialogs/frmSettings.h"
 
-#include "bot/botcontroller.h"
 #include "controls/command.h"
 #include "dialogs/helplink.h"
 #include "dialogs/formparts.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -24,8 +23,6 @@ using namespace FormParts;
 namespace {
 
 constexpr int PageCount = 3;
-constexpr int SlowestSpeed = 1;
-constexpr int FastestSpeed = 10;
 
 const QColor OptionBackground(224, 224, 224); // &H00E0E0E0&
 
@@ -139,6 +136,8 @@ frmSettings::frmSettings(QWidget *parent)
     createTrainingPage();
     createRoomPostPage();
     createBottomRow();
+    // The controls start at the built-in values; the store's values replace them on loading.
+    showValues(modSettings::builtIn());
     selectPage(0);
 }
 
@@ -196,7 +195,8 @@ void frmSettings::createGeneralPage()
     m_HSSpeed = new QSlider(Qt::Horizontal, page);
     m_HSSpeed->setObjectName(QStringLiteral("HSSpeed"));
     m_HSSpeed->setGeometry(14, 44, 326, 30);
-    m_HSSpeed->setRange(SlowestSpeed, FastestSpeed);
+    const modSettings::KeyRow &speed = modSettings::row(modSettings::Key::Speed);
+    m_HSSpeed->setRange(speed.minimum, speed.maximum);
     m_HSSpeed->setSingleStep(1);
     m_HSSpeed->setPageStep(1);
     m_HSSpeed->setTickPosition(QSlider::TicksBelow);
@@ -220,14 +220,6 @@ void frmSettings::createGeneralPage()
     m_chkReconnect->setObjectName(QStringLiteral("chkReconnect"));
     m_chkReconnect->setGeometry(14, 200, 326, 20);
     m_chkReconnect->setFont(arial());
-
-    // The controls start at the built-in values; the store's values replace them on loading.
-    const SettingsValues builtIn = BotController::builtInSettingsValues();
-    m_HSSpeed->setValue(builtIn.speed);
-    m_txtDefault->setText(builtIn.defaultResponse);
-    m_chkAutoReplyInAdv->setChecked(builtIn.autoReply);
-    m_chkStartInAdv->setChecked(builtIn.startInAdv);
-    m_chkReconnect->setChecked(builtIn.reconnect);
 }
 
 void frmSettings::createTrainingPage()
@@ -285,23 +277,18 @@ void frmSettings::createTrainingPage()
 void frmSettings::createRoomPostPage()
 {
     QGroupBox *page = m_fOptions[2];
-    const SettingsValues builtIn = BotController::builtInSettingsValues();
 
     newLabel(page, "Dummy Message to Prevent SPAM Detection :", QRect(12, 22, 330, 16));
     m_txtDummyMessage = newTextBox(page, "txtDummyMessage", QRect(12, 40, 330, 21));
-    m_txtDummyMessage->setText(builtIn.dummyMessage);
 
     newLabel(page, "Open Room Repeat Duration (Minutes):", QRect(12, 73, 236, 16));
     m_txtRoomRepeat = newTextBox(page, "txtRoomRepeat", QRect(252, 70, 90, 21));
-    m_txtRoomRepeat->setText(builtIn.roomRepeatText);
 
     newLabel(page, "Room Cycle Time (Switch to Next Room) : ", QRect(12, 100, 236, 16));
     m_txtPMDuration = newTextBox(page, "txtPMDuration", QRect(252, 97, 90, 21));
-    m_txtPMDuration->setText(builtIn.roomCycleText);
 
     newLabel(page, "Rooms to Cycle", QRect(12, 130, 112, 16), true);
     m_lstRooms = newList(page, "lstRooms", QRect(12, 148, 106, 114));
-    m_lstRooms->addItems(builtIn.rooms);
     m_cmdAddRoom = newButton(page, "cmdAddRoom", "&Add", Command::LightRed);
     m_cmdAddRoom->setGeometry(122, 148, 52, 24);
     m_cmdDeleteRoom = newButton(page, "cmdDeleteRoom", "&Delete", Command::LightRed);
@@ -309,7 +296,6 @@ void frmSettings::createRoomPostPage()
 
     newLabel(page, "Default Messages", QRect(180, 130, 112, 16), true);
     m_lstMsg = newList(page, "lstMsg", QRect(180, 148, 106, 114));
-    m_lstMsg->addItems(builtIn.messages);
     m_cmdAddMsg = newButton(page, "cmdAddMsg", "&Add", Command::LightRed);
     m_cmdAddMsg->setGeometry(290, 148, 52, 24);
     m_cmdDeleteMsg = newButton(page, "cmdDeleteMsg", "&Delete", Command::LightRed);
@@ -351,64 +337,53 @@ void frmSettings::ShowSettingsPage(int page)
     selectPage(page);
 }
 
-SettingsValues frmSettings::values() const
+BotSettings frmSettings::values() const
 {
-    SettingsValues v;
-    v.speed = qint16(m_HSSpeed->value());
-    v.startInAdv = m_chkStartInAdv->isChecked();
-    v.defaultResponse = m_txtDefault->text();
-    v.dummyMessage = m_txtDummyMessage->text();
+    BotSettings v;
+    v.Speed = qint16(m_HSSpeed->value());
+    v.StartInAdv = m_chkStartInAdv->isChecked();
+    v.DefaultResponse = m_txtDefault->text();
+    v.DummyMsg = m_txtDummyMessage->text();
+    // The minute counts as typed; the numbers are what they give, 0 when they give none.
     v.roomRepeatText = m_txtRoomRepeat->text();
-    v.roomCycleText = m_txtPMDuration->text();
-    v.autoReply = m_chkAutoReplyInAdv->isChecked();
+    modSettings::toWholeNumber(v.roomRepeatText, v.RoomRepeat);
+    v.pmDurationText = m_txtPMDuration->text();
+    modSettings::toWholeNumber(v.pmDurationText, v.PMDuration);
+    v.AutoReply = m_chkAutoReplyInAdv->isChecked();
     v.reconnect = m_chkReconnect->isChecked();
     for (int row = 0; row < m_lstRooms->count(); ++row)
-        v.rooms.append(m_lstRooms->item(row)->text());
+        v.RoomList.append(m_lstRooms->item(row)->text());
     for (int row = 0; row < m_lstMsg->count(); ++row)
-        v.messages.append(m_lstMsg->item(row)->text());
+        v.DefaultMessages.append(m_lstMsg->item(row)->text());
     return v;
+}
+
+void frmSettings::showValues(const BotSettings &v)
+{
+    m_HSSpeed->setValue(v.Speed);
+    m_chkStartInAdv->setChecked(v.StartInAdv);
+    m_txtDefault->setText(v.DefaultResponse);
+    m_txtDummyMessage->setText(v.DummyMsg);
+    m_txtRoomRepeat->setText(v.roomRepeatText);
+    m_txtPMDuration->setText(v.pmDurationText);
+    m_chkAutoReplyInAdv->setChecked(v.AutoReply);
+    m_chkReconnect->setChecked(v.reconnect);
+    m_lstRooms->clear();
+    m_lstRooms->addItems(v.RoomList);
+    m_lstMsg->clear();
+    m_lstMsg->addItems(v.DefaultMessages);
 }
 
 void frmSettings::load()
 {
     selectPage(0);
     if (modSettings::SettingsExist()) {
-        readStore();
+        showValues(modSettings::readAsShown());
         return;
     }
     // Nothing stored yet: the built-in values the controls hold are stored and applied at once,
     // before the operator can change anything. The dialog stays open showing them.
     Q_EMIT saveRequested(values());
-}
-
-void frmSettings::readStore()
-{
-    using namespace modSettings;
-    const QString general = QString::fromLatin1(SectionGeneral);
-    const QString advMode = QString::fromLatin1(SectionAdvMode);
-
-    // A value that does not convert, or that a control refuses, leaves its built-in value.
-    qint16 speed = 0;
-    if (toWholeNumber(ReadSetting(general, QStringLiteral("Speed")), speed)
-        && speed >= m_HSSpeed->minimum() && speed <= m_HSSpeed->maximum())
-        m_HSSpeed->setValue(speed);
-
-    const auto readCheckBox = [](const QString &stored, QCheckBox *box) {
-        qint16 state = 0;
-        if (toWholeNumber(stored, state) && (state == 0 || state == 1))
-            box->setChecked(state == 1);
-    };
-    readCheckBox(ReadSetting(general, QStringLiteral("StartInAdv")), m_chkStartInAdv);
-    m_txtDefault->setText(ReadSetting(general, QStringLiteral("DefaultResponse")));
-    readCheckBox(ReadSetting(general, QStringLiteral("Reconnect")), m_chkReconnect);
-
-    m_txtDummyMessage->setText(ReadSetting(advMode, QStringLiteral("DummyMsg")));
-    m_txtRoomRepeat->setText(ReadSetting(advMode, QStringLiteral("RoomRepeat")));
-    m_txtPMDuration->setText(ReadSetting(advMode, QStringLiteral("PMDuration")));
-    readCheckBox(ReadSetting(advMode, QStringLiteral("AutoReply")), m_chkAutoReplyInAdv);
-
-    m_lstRooms->addItems(DecodeList(ReadSetting(advMode, QStringLiteral("RoomList"))));
-    m_lstMsg->addItems(DecodeList(ReadSetting(advMode, QStringLiteral("10Msg"))));
 }
 
 void frmSettings::selectPage(int page)

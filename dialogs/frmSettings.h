@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bot/settingsvalues.h"
+#include "settings/botsettings.h"
 
 #include <QDialog>
 
@@ -30,10 +30,10 @@ public:
     void ShowSettingsPage(int page);
 
     // The values the controls hold now, as Save hands them on.
-    SettingsValues values() const;
+    BotSettings values() const;
 
 Q_SIGNALS:
-    void saveRequested(const SettingsValues &values);
+    void saveRequested(const BotSettings &values);
     // Go > on the Training page, after the dialog has closed without saving.
     void conversationTrainingRequested();
     void unansweredMessagesRequested();
@@ -47,7 +47,7 @@ private:
     Command *newButton(QWidget *parent, const char *name, const char *caption, quint32 faceEnd);
 
     void load();
-    void readStore();
+    void showValues(const BotSettings &values);
     void selectPage(int page);
 
     void optOptions_Click(int index);

@@ -53,15 +53,6 @@ bool toNumber(const QString &text, double &number)
 
 } // namespace
 
-QString BuiltInDefault(const QString &section, const QString &key)
-{
-    for (const BuiltInSetting &setting : BuiltInSettings) {
-        if (section == QLatin1String(setting.section) && key == QLatin1String(setting.key))
-            return QString::fromLatin1(setting.text);
-    }
-    return QString();
-}
-
 QString ReadSetting(const QString &section, const QString &key)
 {
     const QVariant value = openStore()->value(storeKey(section, key));
@@ -74,11 +65,6 @@ QString ReadSetting(const QString &section, const QString &key)
 void WriteSetting(const QString &section, const QString &key, const QString &text)
 {
     openStore()->setValue(storeKey(section, key), text);
-}
-
-bool SettingsExist()
-{
-    return !ReadSetting(QLatin1String(SectionGeneral), QStringLiteral("Speed")).isEmpty();
 }
 
 QString EncodeList(const QStringList &items)

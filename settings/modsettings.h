@@ -3,38 +3,12 @@
 #include <QString>
 #include <QStringList>
 
-// The nine operator settings, kept as text in the per-user store under "Ntly2".
+// The per-user settings store: text values under "Ntly2", addressed by section and key. The
+// keys the bot keeps, and typed reading and writing, are in settings/schema.h.
 namespace modSettings {
-
-inline constexpr char SectionGeneral[] = "General";
-inline constexpr char SectionAdvMode[] = "AdvMode";
-
-struct BuiltInSetting
-{
-    const char *section;
-    const char *key;
-    const char *text;
-};
-
-// What the settings dialog holds before anything is read into it; the first start stores these.
-inline constexpr BuiltInSetting BuiltInSettings[] = {
-    { SectionGeneral, "Speed", "5" },
-    { SectionGeneral, "StartInAdv", "1" },
-    { SectionGeneral, "DefaultResponse", "ok" },
-    { SectionAdvMode, "DummyMsg", "Hi" },
-    { SectionAdvMode, "RoomRepeat", "1" },
-    { SectionAdvMode, "PMDuration", "5" },
-    { SectionAdvMode, "AutoReply", "0" },
-    { SectionAdvMode, "RoomList", "" },
-    { SectionAdvMode, "10Msg", "" },
-};
-
-// The built-in text of a key; the empty text for a key that is not one of the nine.
-QString BuiltInDefault(const QString &section, const QString &key);
 
 QString ReadSetting(const QString &section, const QString &key);
 void WriteSetting(const QString &section, const QString &key, const QString &text);
-bool SettingsExist();
 
 QString EncodeList(const QStringList &items);
 QStringList DecodeList(const QString &text);

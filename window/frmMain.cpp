@@ -431,7 +431,6 @@ void frmMain::wireBot()
         [this] { m_mnuFileStartStop->setText(m_bot->startStopCaption()); });
     connect(m_bot, &BotController::modeChanged, this, &frmMain::showMode);
     connect(m_bot, &BotController::statusFieldsChanged, this, &frmMain::showStatusFields);
-    connect(m_bot, &BotController::settingsPageRequested, this, &frmMain::ShowSettingsPage);
 
     ChatLog *log = m_bot->chatLog();
     // The view holds what the log holds: the oldest pieces leave it as they leave the log, by

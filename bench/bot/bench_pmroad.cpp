@@ -10,7 +10,7 @@
 #include "bot/conversationmodel.h"
 #include "chat/wsock.h"
 #include "server/ychtserver.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 #include "training/modDatabase.h"
 
 #include <QCommandLineParser>
@@ -421,7 +421,7 @@ int main(int argc, char *argv[])
     }
     modDatabase::setDataFolder(dir.path());
     modSettings::useStoreFile(dir.filePath(QStringLiteral("Ntly2.ini")));
-    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings)
+    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
         modSettings::WriteSetting(
             QLatin1String(s.section), QLatin1String(s.key), QLatin1String(s.text));
     modSettings::WriteSetting(QLatin1String(modSettings::SectionGeneral),

@@ -7,7 +7,7 @@
 #include "bot/chattermodel.h"
 #include "chat/wsock.h"
 #include "timer/timer.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 #include "training/modDatabase.h"
 
 #include <QMap>

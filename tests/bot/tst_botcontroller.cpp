@@ -111,10 +111,10 @@ private Q_SLOTS:
 
         const QStringList advLines { "Starting in Adv. Mode", "Not Connected" };
         QTest::newRow("first start") << Settings() << true << 1 << QStringList { "Not Connected" }
-                                     << "India:1" << QStringList() << 3000;
+                                     << "India:1" << QStringList() << 2000;
         QTest::newRow("every key but Speed counts as a first start")
             << Settings { { "General/StartInAdv", "1" }, { "AdvMode/RoomList", "Programming," } }
-            << true << 1 << QStringList { "Not Connected" } << "India:1" << QStringList() << 3000;
+            << true << 1 << QStringList { "Not Connected" } << "India:1" << QStringList() << 2000;
         QTest::newRow("built-in settings start in Room Post Mode")
             << Settings() << false << 2 << advLines << "India:1" << QStringList() << 2000;
         QTest::newRow("StartInAdv 0")
@@ -147,13 +147,13 @@ private Q_SLOTS:
 
         BotRig rig;
         BotController &bot = rig.bot;
-        QSignalSpy settingsPage(&bot, &BotController::settingsPageRequested);
         QSignalSpy lines(&bot, &BotController::statusLineChanged);
         bot.startUp();
 
-        QCOMPARE(settingsPage.size(), settingsWanted ? 1 : 0);
+        // A first start stores the built-in settings itself; the window shows the dialog.
+        QCOMPARE(bot.isFirstStart(), settingsWanted);
         if (settingsWanted)
-            QCOMPARE(settingsPage.constFirst().constFirst().toInt(), 0);
+            QVERIFY(modSettings::SettingsExist());
         QCOMPARE(bot.BotMode(), mode);
         QCOMPARE(bot.modeButtonCaption(),
             QString::fromLatin1(BotController::Modes[mode - 1].buttonCaption));

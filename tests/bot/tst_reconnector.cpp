@@ -392,7 +392,7 @@ private Q_SLOTS:
         BotRig rig;
         rig.bot.startUp();
         QVERIFY(!rig.bot.reconnector().isEnabled());
-        SettingsValues values = BotController::builtInSettingsValues();
+        BotSettings values = modSettings::builtIn();
         QCOMPARE(values.reconnect, false);
         values.reconnect = true;
         rig.bot.SaveSettings(values);

@@ -1,6 +1,6 @@
 #include "botrig.h"
 
-#include "bot/settingsvalues.h"
+#include "settings/botsettings.h"
 
 namespace {
 
@@ -47,20 +47,20 @@ QString timerStates(const BotController &bot)
         .join(QLatin1Char(' '));
 }
 
-SettingsValues values(qint16 speed, bool startInAdv, const QString &defaultResponse,
+BotSettings values(qint16 speed, bool startInAdv, const QString &defaultResponse,
     const QString &dummy, const QString &roomRepeat, const QString &roomCycle, bool autoReply,
     const QStringList &rooms, const QStringList &messages)
 {
-    SettingsValues v;
-    v.speed = speed;
-    v.startInAdv = startInAdv;
-    v.defaultResponse = defaultResponse;
-    v.dummyMessage = dummy;
+    BotSettings v;
+    v.Speed = speed;
+    v.StartInAdv = startInAdv;
+    v.DefaultResponse = defaultResponse;
+    v.DummyMsg = dummy;
     v.roomRepeatText = roomRepeat;
-    v.roomCycleText = roomCycle;
-    v.autoReply = autoReply;
-    v.rooms = rooms;
-    v.messages = messages;
+    v.pmDurationText = roomCycle;
+    v.AutoReply = autoReply;
+    v.RoomList = rooms;
+    v.DefaultMessages = messages;
     return v;
 }
 
@@ -73,25 +73,25 @@ class tst_SaveSettings : public QObject
 private Q_SLOTS:
     void builtInValuesAreTheDialogsDefaults()
     {
-        const SettingsValues builtIn = BotController::builtInSettingsValues();
-        QCOMPARE(builtIn.speed, qint16(5));
-        QCOMPARE(builtIn.startInAdv, true);
-        QCOMPARE(builtIn.defaultResponse, "ok");
-        QCOMPARE(builtIn.dummyMessage, "Hi");
+        const BotSettings builtIn = modSettings::builtIn();
+        QCOMPARE(builtIn.Speed, qint16(5));
+        QCOMPARE(builtIn.StartInAdv, true);
+        QCOMPARE(builtIn.DefaultResponse, "ok");
+        QCOMPARE(builtIn.DummyMsg, "Hi");
         QCOMPARE(builtIn.roomRepeatText, "1");
-        QCOMPARE(builtIn.roomCycleText, "5");
-        QCOMPARE(builtIn.autoReply, false);
-        QCOMPARE(builtIn.rooms, QStringList());
-        QCOMPARE(builtIn.messages, QStringList());
+        QCOMPARE(builtIn.pmDurationText, "5");
+        QCOMPARE(builtIn.AutoReply, false);
+        QCOMPARE(builtIn.RoomList, QStringList());
+        QCOMPARE(builtIn.DefaultMessages, QStringList());
     }
 
     void writesTheNineKeysInTheirStoredForms_data()
     {
-        QTest::addColumn<SettingsValues>("saved");
+        QTest::addColumn<BotSettings>("saved");
         QTest::addColumn<Stored>("expected");
 
         QTest::newRow("built-in values")
-            << BotController::builtInSettingsValues() << Stored(builtInKeys());
+            << modSettings::builtIn() << Stored(builtInKeys());
 
         Stored twoRooms = builtInKeys();
         twoRooms["AdvMode/RoomList"] = "India:1,Programming,";
@@ -110,7 +110,7 @@ private Q_SLOTS:
     }
     void writesTheNineKeysInTheirStoredForms()
     {
-        QFETCH(SettingsValues, saved);
+        QFETCH(BotSettings, saved);
         QFETCH(Stored, expected);
         StoreAndData store;
         QVERIFY(store.isValid());
@@ -136,8 +136,8 @@ private Q_SLOTS:
         StoreAndData store;
         QVERIFY(store.isValid());
         BotRig rig;
-        SettingsValues v = BotController::builtInSettingsValues();
-        v.speed = qint16(speed);
+        BotSettings v = modSettings::builtIn();
+        v.Speed = qint16(speed);
         rig.bot.SaveSettings(v);
         QCOMPARE(rig.bot.settings().Speed, qint16(speed));
         QCOMPARE(rig.bot.tmrSendPM()->interval(), interval);
@@ -188,9 +188,9 @@ private Q_SLOTS:
         rig.bot.startUp();
         QCOMPARE(rig.bot.settings().RoomRepeat, qint16(7));
 
-        SettingsValues v = BotController::builtInSettingsValues();
+        BotSettings v = modSettings::builtIn();
         v.roomRepeatText = typed;
-        v.roomCycleText = typed;
+        v.pmDurationText = typed;
         rig.bot.SaveSettings(v);
 
         QCOMPARE(modSettings::ReadSetting("AdvMode", "RoomRepeat"), typed);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(rig.bot.settings().RoomList, QStringList({ "Programming", "Games" }));
         QCOMPARE(rig.bot.CurrentRoom(), "Programming");
 
-        rig.bot.SaveSettings(BotController::builtInSettingsValues());
+        rig.bot.SaveSettings(modSettings::builtIn());
 
         QCOMPARE(rig.bot.settings().RoomList, QStringList());
         QCOMPARE(rig.bot.settings().DefaultMessages, QStringList());
@@ -253,10 +253,10 @@ private Q_SLOTS:
         const QString status = bot.statusLine();
         const QString title = bot.title();
 
-        SettingsValues v = BotController::builtInSettingsValues();
-        v.startInAdv = startInAdv;
-        v.speed = 3;
-        v.rooms = QStringList { "Programming" };
+        BotSettings v = modSettings::builtIn();
+        v.StartInAdv = startInAdv;
+        v.Speed = 3;
+        v.RoomList = QStringList { "Programming" };
         QSignalSpy modeChanges(&bot, &BotController::modeChanged);
         QSignalSpy runningChanges(&bot, &BotController::runningChanged);
         bot.SaveSettings(v);
@@ -272,8 +272,8 @@ private Q_SLOTS:
         QCOMPARE(runningChanges.size(), 0);
     }
 
-    // The first start asks for the settings page; the dialog stores its built-in values, and a
-    // store holding every key but "Speed" counts as empty.
+    // The first start stores the built-in values as the settings dialog's Save would, with no
+    // dialog; a store holding every key but "Speed" counts as empty.
     void firstStartStoresTheBuiltInSettings_data()
     {
         QTest::addColumn<Stored>("before");
@@ -292,9 +292,8 @@ private Q_SLOTS:
         StoreAndData::store(before);
         BotRig rig;
         BotController &bot = rig.bot;
-        QObject::connect(&bot, &BotController::settingsPageRequested, &bot,
-            [&bot] { bot.SaveSettings(BotController::builtInSettingsValues()); });
         bot.startUp();
+        QVERIFY(bot.isFirstStart());
 
         QCOMPARE(storedKeys(), builtInKeys());
         const BotSettings &s = bot.settings();

@@ -3,7 +3,7 @@
 #include "bot/botcontroller.h"
 #include "controls/command.h"
 #include "core/product.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 #include "tests/support/modalanswerer.h"
 #include "timer/timer.h"
 #include "training/modDatabase.h"
@@ -98,7 +98,7 @@ public:
     Rig()
         : dialog(new frmSettings)
     {
-        QObject::connect(dialog, &frmSettings::saveRequested, [this](const SettingsValues &v) {
+        QObject::connect(dialog, &frmSettings::saveRequested, [this](const BotSettings &v) {
             saved.append(v);
             events << QStringLiteral("save");
         });
@@ -166,7 +166,7 @@ public:
     }
 
     QPointer<frmSettings> dialog;
-    QList<SettingsValues> saved;
+    QList<BotSettings> saved;
     QStringList events;
 };
 
@@ -427,7 +427,7 @@ private Q_SLOTS:
         rig.dialog->ShowSettingsPage(page);
 
         QCOMPARE(rig.events, QStringList({ "save" }));
-        QCOMPARE(rig.saved.constFirst(), BotController::builtInSettingsValues());
+        QCOMPARE(rig.saved.constFirst(), modSettings::builtIn());
         QCOMPARE(storedKeys(), builtInKeys());
         QCOMPARE(bot.settings().Speed, qint16(5));
         QCOMPARE(bot.settings().DefaultResponse, "ok");
@@ -435,7 +435,7 @@ private Q_SLOTS:
 
         QVERIFY(rig.dialog->isVisible());
         QCOMPARE(rig.visiblePage(), page);
-        QCOMPARE(rig.dialog->values(), BotController::builtInSettingsValues());
+        QCOMPARE(rig.dialog->values(), modSettings::builtIn());
         QCOMPARE(rig.textBox("txtDummyMessage")->text(), "Hi");
         QCOMPARE(items(rig.list("lstRooms")), QStringList());
     }
@@ -589,17 +589,17 @@ private Q_SLOTS:
         Rig::press(rig.button("cmdSave"), mouseButton);
 
         QCOMPARE(rig.events, QStringList({ "save", "closed" }));
-        const SettingsValues &v = rig.saved.constFirst();
-        QCOMPARE(v.speed, qint16(9));
-        QCOMPARE(v.startInAdv, false);
-        QCOMPARE(v.autoReply, true);
+        const BotSettings &v = rig.saved.constFirst();
+        QCOMPARE(v.Speed, qint16(9));
+        QCOMPARE(v.StartInAdv, false);
+        QCOMPARE(v.AutoReply, true);
         QCOMPARE(v.reconnect, true);
-        QCOMPARE(v.defaultResponse, "ok more");
-        QCOMPARE(v.dummyMessage, "Hey");
+        QCOMPARE(v.DefaultResponse, "ok more");
+        QCOMPARE(v.DummyMsg, "Hey");
         QCOMPARE(v.roomRepeatText, "ten");
-        QCOMPARE(v.roomCycleText, "");
-        QCOMPARE(v.rooms, QStringList({ "India:1" }));
-        QCOMPARE(v.messages, QStringList({ "a, b" }));
+        QCOMPARE(v.pmDurationText, "");
+        QCOMPARE(v.RoomList, QStringList({ "India:1" }));
+        QCOMPARE(v.DefaultMessages, QStringList({ "a, b" }));
         QVERIFY(rig.gone());
     }
 

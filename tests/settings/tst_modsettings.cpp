@@ -1,4 +1,4 @@
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -17,7 +17,7 @@
 #include "dialogs/frmUnAns.h"
 #include "dialogs/helplink.h"
 #include "tests/support/serverfixture.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 #include "training/modDatabase.h"
 
 #include <QAction>
@@ -261,7 +261,7 @@ void tst_frmMain::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     modSettings::useStoreFile(m_folder.filePath(QStringLiteral("settings.ini")));
-    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings)
+    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
         modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
             QString::fromLatin1(s.text));
     modSettings::WriteSetting(
@@ -384,15 +384,14 @@ void tst_frmMain::invisibleControlsAreTheWindows()
 // The window's constructor starts nothing: a bot that has not run its start-up stays so.
 void tst_frmMain::constructorStartsNothing()
 {
-    // Nothing stored: a start-up would ask for the settings dialog.
+    // Nothing stored: a start-up would store the built-in settings.
     const StoreFileForOneTest store(m_folder.filePath(QStringLiteral("not-started.ini")),
         m_folder.filePath(QStringLiteral("settings.ini")));
     BotController bot;
-    QSignalSpy asked(&bot, &BotController::settingsPageRequested);
     frmMain window(&bot);
     QCOMPARE(bot.statusLine(), QString());
     QVERIFY(!modSettings::SettingsExist());
-    QVERIFY(asked.isEmpty());
+    QVERIFY(!bot.isFirstStart());
     QVERIFY(!window.isVisible());
     QCOMPARE(openDialogs<frmSettings>(&window).size(), 0);
 }
@@ -1340,7 +1339,7 @@ void tst_frmMain::settingsSaveReachesTheBot()
 {
     const StoreFileForOneTest store(m_folder.filePath(QStringLiteral("saved.ini")),
         m_folder.filePath(QStringLiteral("settings.ini")));
-    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings)
+    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
         modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
             QString::fromLatin1(s.text));
 
@@ -1368,27 +1367,27 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     QVERIFY(!modSettings::SettingsExist());
 
     BotRun run(NatterlyOptions(), false);
-    QVERIFY(run.firstStart());
+    QVERIFY(run.bot()->isFirstStart());
     BotController &bot = *run.bot();
     frmMain window(&bot);
-    window.showAtStartUp(run.firstStart());
+    window.showAtStartUp(run.bot()->isFirstStart());
 
-    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings) {
+    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings) {
         const QString section = QString::fromLatin1(s.section);
         QCOMPARE(modSettings::ReadSetting(section, QString::fromLatin1(s.key)),
             QString::fromLatin1(s.text));
     }
-    const SettingsValues builtIn = BotController::builtInSettingsValues();
+    const BotSettings builtIn = modSettings::builtIn();
     const BotSettings &copies = bot.settings();
-    QCOMPARE(copies.Speed, builtIn.speed);
-    QCOMPARE(copies.StartInAdv, builtIn.startInAdv);
-    QCOMPARE(copies.DefaultResponse, builtIn.defaultResponse);
-    QCOMPARE(copies.DummyMsg, builtIn.dummyMessage);
+    QCOMPARE(copies.Speed, builtIn.Speed);
+    QCOMPARE(copies.StartInAdv, builtIn.StartInAdv);
+    QCOMPARE(copies.DefaultResponse, builtIn.DefaultResponse);
+    QCOMPARE(copies.DummyMsg, builtIn.DummyMsg);
     QCOMPARE(QString::number(copies.RoomRepeat), builtIn.roomRepeatText);
-    QCOMPARE(QString::number(copies.PMDuration), builtIn.roomCycleText);
-    QCOMPARE(copies.AutoReply, builtIn.autoReply);
-    QCOMPARE(copies.RoomList, builtIn.rooms);
-    QCOMPARE(copies.DefaultMessages, builtIn.messages);
+    QCOMPARE(QString::number(copies.PMDuration), builtIn.pmDurationText);
+    QCOMPARE(copies.AutoReply, builtIn.AutoReply);
+    QCOMPARE(copies.RoomList, builtIn.RoomList);
+    QCOMPARE(copies.DefaultMessages, builtIn.DefaultMessages);
     QCOMPARE(bot.tmrSendPM()->interval(), 2000);
     // This run stays in Conversation Mode.
     QCOMPARE(bot.BotMode(), 1);
@@ -1430,7 +1429,7 @@ void tst_frmMain::namedPlatformGetsTheWindow()
     m_window.reset();
     BotRun run(NatterlyOptions(), false);
     frmMain window(run.bot());
-    window.showAtStartUp(run.firstStart());
+    window.showAtStartUp(run.bot()->isFirstStart());
     frmMain *shown = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->objectName() == QStringLiteral("frmMain") && top->isVisible())

@@ -13,7 +13,7 @@
 #include "controls/tools/shots.h"
 #include "server/chatters.h"
 #include "server/ychtserver.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 #include "training/modDatabase.h"
 #include "window/frmMain.h"
 
@@ -56,7 +56,7 @@ bool fail(const QString &what)
 void prepareStore(const QDir &folder)
 {
     modSettings::useStoreFile(folder.filePath(QStringLiteral("settings.ini")));
-    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings)
+    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
         modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
             QString::fromLatin1(s.text));
     modSettings::WriteSetting(
@@ -188,12 +188,9 @@ bool shootFirstStart(const QDir &folder)
     modSettings::useStoreFile(QDir(work.path()).filePath(QStringLiteral("first-start.ini")));
     modDatabase::setDataFolder(work.path());
     BotController bot;
-    bool firstStart = false;
-    QObject::connect(
-        &bot, &BotController::settingsPageRequested, [&firstStart] { firstStart = true; });
     bot.startUp();
     frmMain window(&bot);
-    window.showAtStartUp(firstStart);
+    window.showAtStartUp(bot.isFirstStart());
     QWidget *dialog = QApplication::activeWindow();
     if (!waitFor([&] { return (dialog = QApplication::activeWindow()) && dialog != &window; }))
         return fail(QStringLiteral("the settings dialog is not in front"));

@@ -1,0 +1,254 @@
+#include "settings/schema.h"
+
+namespace modSettings {
+
+namespace {
+
+constexpr bool rowsInKeyOrder()
+{
+    for (std::size_t i = 0; i < std::size(Keys); ++i) {
+        if (static_cast<std::size_t>(Keys[i].id) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(rowsInKeyOrder(), "one row a key, in the order of Key");
+static_assert(Keys[OperatorKeyCount - 1].id == Key::DefaultMessages, "the nine come first");
+
+QString readText(Key key)
+{
+    return ReadSetting(section(key), name(key));
+}
+
+QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A count: decimal digits, from 0 up.
+bool toCount(const QString &text, int &target)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 0)
+        return false;
+    target = value;
+    return true;
+}
+
+bool toText(const QString &text, QString &target)
+{
+    target = text;
+    return true;
+}
+
+// A list keeps its value when no item results.
+bool toList(const QString &text, QStringList &target)
+{
+    const QStringList items = DecodeList(text);
+    if (items.isEmpty())
+        return false;
+    target = items;
+    return true;
+}
+
+// The settings dialog's reading of one text into the values: a number its control refuses and a
+// text that does not convert leave the value as it is.
+void takeAsShown(BotSettings &v, Key key, const QString &text)
+{
+    const auto number = [&](qint16 &target) {
+        qint16 value = 0;
+        if (toWholeNumber(text, value) && inBounds(key, value))
+            target = value;
+    };
+    // A check box takes a whole number: 0 clear, 1 ticked.
+    const auto checkBox = [&](bool &target) {
+        qint16 state = 0;
+        if (toWholeNumber(text, state) && inBounds(key, state))
+            target = state == 1;
+    };
+    switch (key) {
+    case Key::Speed: number(v.Speed); break;
+    case Key::StartInAdv: checkBox(v.StartInAdv); break;
+    case Key::DefaultResponse: v.DefaultResponse = text; break;
+    case Key::DummyMsg: v.DummyMsg = text; break;
+    case Key::RoomRepeat:
+        v.roomRepeatText = text;
+        number(v.RoomRepeat);
+        break;
+    case Key::PMDuration:
+        v.pmDurationText = text;
+        number(v.PMDuration);
+        break;
+    case Key::AutoReply: checkBox(v.AutoReply); break;
+    case Key::RoomList: v.RoomList = DecodeList(text); break;
+    case Key::DefaultMessages: v.DefaultMessages = DecodeList(text); break;
+    case Key::Reconnect: checkBox(v.reconnect); break;
+    default: break; // not a value the dialog shows
+    }
+}
+
+// The stored form of one of the values a save writes.
+QString storedText(const BotSettings &v, Key key)
+{
+    switch (key) {
+    case Key::Speed: return QString::number(v.Speed);
+    case Key::StartInAdv: return flagText(v.StartInAdv);
+    case Key::DefaultResponse: return v.DefaultResponse;
+    case Key::DummyMsg: return v.DummyMsg;
+    case Key::RoomRepeat: return v.roomRepeatText;
+    case Key::PMDuration: return v.pmDurationText;
+    case Key::AutoReply: return flagText(v.AutoReply);
+    case Key::RoomList: return EncodeList(v.RoomList);
+    case Key::DefaultMessages: return EncodeList(v.DefaultMessages);
+    case Key::Reconnect: return flagText(v.reconnect);
+    default: return QString(); // not a value a save writes
+    }
+}
+
+} // namespace
+
+const KeyRow &row(Key key)
+{
+    return Keys[static_cast<std::size_t>(key)];
+}
+
+QString section(Key key)
+{
+    return QString::fromLatin1(row(key).section);
+}
+
+QString name(Key key)
+{
+    return QString::fromLatin1(row(key).key);
+}
+
+QString builtInText(Key key)
+{
+    return QString::fromLatin1(row(key).text);
+}
+
+bool inBounds(Key key, int value)
+{
+    return value >= row(key).minimum && value <= row(key).maximum;
+}
+
+bool exists(Key key)
+{
+    return !readText(key).isEmpty();
+}
+
+bool SettingsExist()
+{
+    return exists(Key::Speed);
+}
+
+QString BuiltInDefault(const QString &section, const QString &key)
+{
+    for (const KeyRow &r : Keys) {
+        if (section == QLatin1String(r.section) && key == QLatin1String(r.key))
+            return QString::fromLatin1(r.text);
+    }
+    return QString();
+}
+
+bool read(Key key, qint16 &target)
+{
+    return toWholeNumber(readText(key), target);
+}
+
+bool read(Key key, bool &target)
+{
+    return toTruthValue(readText(key), target);
+}
+
+bool read(Key key, int &target)
+{
+    return toCount(readText(key), target);
+}
+
+bool read(Key key, QString &target)
+{
+    return toText(readText(key), target);
+}
+
+bool read(Key key, QStringList &target)
+{
+    return toList(readText(key), target);
+}
+
+bool builtIn(Key key, qint16 &target)
+{
+    return toWholeNumber(builtInText(key), target);
+}
+
+bool builtIn(Key key, bool &target)
+{
+    return toTruthValue(builtInText(key), target);
+}
+
+bool builtIn(Key key, int &target)
+{
+    return toCount(builtInText(key), target);
+}
+
+bool builtIn(Key key, QString &target)
+{
+    return toText(builtInText(key), target);
+}
+
+bool builtIn(Key key, QStringList &target)
+{
+    return toList(builtInText(key), target);
+}
+
+void write(Key key, qint16 value)
+{
+    write(key, QString::number(value));
+}
+
+void write(Key key, bool value)
+{
+    write(key, flagText(value));
+}
+
+void write(Key key, int value)
+{
+    write(key, QString::number(value));
+}
+
+void write(Key key, const QString &text)
+{
+    WriteSetting(section(key), name(key), text);
+}
+
+void write(Key key, const QStringList &items)
+{
+    write(key, EncodeList(items));
+}
+
+BotSettings builtIn()
+{
+    BotSettings v;
+    for (const KeyRow &r : Keys)
+        takeAsShown(v, r.id, QString::fromLatin1(r.text));
+    return v;
+}
+
+BotSettings readAsShown()
+{
+    BotSettings v = builtIn();
+    for (const KeyRow &r : Keys)
+        takeAsShown(v, r.id, readText(r.id));
+    return v;
+}
+
+void write(const BotSettings &values)
+{
+    for (const KeyRow &r : Keys) {
+        if (r.saved)
+            write(r.id, storedText(values, r.id));
+    }
+}
+
+} // namespace modSettings

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "settings/botsettings.h"
+#include "settings/modsettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <limits>
+
+// Every key the bot keeps in the settings store, with its section, stored form, built-in value
+// and bounds, in one table; typed reading and writing over it.
+namespace modSettings {
+
+enum class Key {
+    // The nine operator settings of the settings dialog.
+    Speed,
+    StartInAdv,
+    DefaultResponse,
+    DummyMsg,
+    RoomRepeat,
+    PMDuration,
+    AutoReply,
+    RoomList,
+    DefaultMessages,
+    // Added since; the settings dialog saves Reconnect, the others are edited by hand.
+    Reconnect,
+    SendRate,
+    SendBurst,
+    PMLimit,
+    Transcript,
+    TranscriptMaxMiB,
+    TranscriptKeepDays,
+};
+
+// How a key's text is stored and converted when read.
+enum class Form {
+    WholeNumber, // decimal digits; read as a 16-bit whole number (toWholeNumber)
+    TruthValue,  // "1" or "0"; read as a truth value (toTruthValue)
+    Text,        // as typed, whatever it holds
+    List,        // each item followed by one "," (EncodeList, DecodeList)
+    Count,       // decimal digits; read as a whole number from 0 up, blanks around ignored
+};
+
+struct KeyRow
+{
+    Key id;
+    const char *section;
+    const char *key;
+    Form form;
+    // The built-in value as stored: what the settings dialog holds before anything is read,
+    // and what the first start stores. Empty for a count whose user keeps a default of its own.
+    const char *text;
+    // The values a control of the settings dialog accepts (the slider's range, a check box's
+    // 0 and 1); a stored number outside them leaves the control at its built-in value. Speed
+    // gives the pace of the automatic private messages only within them.
+    int minimum;
+    int maximum;
+    // Written by every save of the settings dialog, and by the first start.
+    bool saved;
+};
+
+inline constexpr char SectionGeneral[] = "General";
+inline constexpr char SectionAdvMode[] = "AdvMode";
+
+namespace detail {
+inline constexpr int Least = std::numeric_limits<qint16>::min();
+inline constexpr int Most = std::numeric_limits<qint16>::max();
+inline constexpr int Unbounded = std::numeric_limits<int>::max();
+} // namespace detail
+
+inline constexpr KeyRow Keys[] = {
+    // clang-format off
+    // key                      section         stored key            form               built-in  bounds                               saved
+    { Key::Speed,              SectionGeneral, "Speed",              Form::WholeNumber, "5",      1,             10,                 true },
+    { Key::StartInAdv,         SectionGeneral, "StartInAdv",         Form::TruthValue,  "1",      0,             1,                  true },
+    { Key::DefaultResponse,    SectionGeneral, "DefaultResponse",    Form::Text,        "ok",     0,             0,                  true },
+    { Key::DummyMsg,           SectionAdvMode, "DummyMsg",           Form::Text,        "Hi",     0,             0,                  true },
+    { Key::RoomRepeat,         SectionAdvMode, "RoomRepeat",         Form::WholeNumber, "1",      detail::Least, detail::Most,       true },
+    { Key::PMDuration,         SectionAdvMode, "PMDuration",         Form::WholeNumber, "5",      detail::Least, detail::Most,       true },
+    { Key::AutoReply,          SectionAdvMode, "AutoReply",          Form::TruthValue,  "0",      0,             1,                  true },
+    { Key::RoomList,           SectionAdvMode, "RoomList",           Form::List,        "",       0,             0,                  true },
+    { Key::DefaultMessages,    SectionAdvMode, "10Msg",              Form::List,        "",       0,             0,                  true },
+    { Key::Reconnect,          SectionGeneral, "Reconnect",          Form::TruthValue,  "0",      0,             1,                  true },
+    { Key::SendRate,           SectionGeneral, "SendRate",           Form::Count,       "",       0,             detail::Unbounded,  false },
+    { Key::SendBurst,          SectionGeneral, "SendBurst",          Form::Count,       "",       0,             detail::Unbounded,  false },
+    { Key::PMLimit,            SectionGeneral, "PMLimit",            Form::Count,       "",       0,             detail::Unbounded,  false },
+    { Key::Transcript,         SectionGeneral, "Transcript",         Form::TruthValue,  "1",      0,             1,                  false },
+    { Key::TranscriptMaxMiB,   SectionGeneral, "TranscriptMaxMiB",   Form::Count,       "64",     0,             detail::Unbounded,  false },
+    { Key::TranscriptKeepDays, SectionGeneral, "TranscriptKeepDays", Form::Count,       "30",     0,             detail::Unbounded,  false },
+    // clang-format on
+};
+
+// The nine operator settings are the first rows.
+inline constexpr int OperatorKeyCount = 9;
+
+// The rows of the nine operator settings, with their built-in texts, as a range.
+struct KeyRows
+{
+    const KeyRow *first;
+    std::size_t count;
+    constexpr const KeyRow *begin() const { return first; }
+    constexpr const KeyRow *end() const { return first + count; }
+    constexpr std::size_t size() const { return count; }
+};
+inline constexpr KeyRows BuiltInSettings { Keys, OperatorKeyCount };
+
+const KeyRow &row(Key key);
+QString section(Key key);
+QString name(Key key);
+// The built-in value as stored.
+QString builtInText(Key key);
+bool inBounds(Key key, int value);
+
+// True when the key holds a text that is not empty.
+bool exists(Key key);
+// Whether any settings are stored: "Speed" is not empty. Both readers test this first.
+bool SettingsExist();
+// The built-in text of a key by its section and name; the empty text for any other key.
+QString BuiltInDefault(const QString &section, const QString &key);
+
+// Each read leaves target untouched and returns false when the key's stored text does not
+// convert. The type of target chooses the conversion: qint16 a whole number, bool a truth value,
+// int a count, QString the text as stored (always read), QStringList the decoded list (false
+// when no item results).
+bool read(Key key, qint16 &target);
+bool read(Key key, bool &target);
+bool read(Key key, int &target);
+bool read(Key key, QString &target);
+bool read(Key key, QStringList &target);
+
+// The built-in value, converted as a read converts the stored text; false for an empty count.
+bool builtIn(Key key, qint16 &target);
+bool builtIn(Key key, bool &target);
+bool builtIn(Key key, int &target);
+bool builtIn(Key key, QString &target);
+bool builtIn(Key key, QStringList &target);
+
+// The stored value where it converts, otherwise the built-in one.
+template <typename T>
+T value(Key key)
+{
+    T target {};
+    builtIn(key, target);
+    read(key, target);
+    return target;
+}
+
+// Each write stores the value in the key's stored form, replacing any earlier value.
+void write(Key key, qint16 value);
+void write(Key key, bool value);
+void write(Key key, int value);
+void write(Key key, const QString &text);
+void write(Key key, const QStringList &items);
+void write(Key key, const char *text) = delete; // would convert to bool
+
+// The values the settings dialog holds before anything is read into it.
+BotSettings builtIn();
+// The settings as the settings dialog shows them: the built-in values, each replaced by its
+// stored value where that converts and the control accepts it. The texts are taken as stored.
+BotSettings readAsShown();
+// A save: every key a save writes, in its stored form.
+void write(const BotSettings &values);
+
+} // namespace modSettings
