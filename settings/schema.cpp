@@ -68,10 +68,18 @@ void takeAsShown(BotSettings &v, Key key, const QString &text)
             target = state == 1;
     };
     switch (key) {
-    case Key::Speed: number(v.Speed); break;
-    case Key::StartInAdv: checkBox(v.StartInAdv); break;
-    case Key::DefaultResponse: v.DefaultResponse = text; break;
-    case Key::DummyMsg: v.DummyMsg = text; break;
+    case Key::Speed:
+        number(v.Speed);
+        break;
+    case Key::StartInAdv:
+        checkBox(v.StartInAdv);
+        break;
+    case Key::DefaultResponse:
+        v.DefaultResponse = text;
+        break;
+    case Key::DummyMsg:
+        v.DummyMsg = text;
+        break;
     case Key::RoomRepeat:
         v.roomRepeatText = text;
         number(v.RoomRepeat);
@@ -80,11 +88,20 @@ void takeAsShown(BotSettings &v, Key key, const QString &text)
         v.pmDurationText = text;
         number(v.PMDuration);
         break;
-    case Key::AutoReply: checkBox(v.AutoReply); break;
-    case Key::RoomList: v.RoomList = DecodeList(text); break;
-    case Key::DefaultMessages: v.DefaultMessages = DecodeList(text); break;
-    case Key::Reconnect: checkBox(v.reconnect); break;
-    default: break; // not a value the dialog shows
+    case Key::AutoReply:
+        checkBox(v.AutoReply);
+        break;
+    case Key::RoomList:
+        v.RoomList = DecodeList(text);
+        break;
+    case Key::DefaultMessages:
+        v.DefaultMessages = DecodeList(text);
+        break;
+    case Key::Reconnect:
+        checkBox(v.reconnect);
+        break;
+    default:
+        break; // not a value the dialog shows
     }
 }
 
@@ -92,17 +109,28 @@ void takeAsShown(BotSettings &v, Key key, const QString &text)
 QString storedText(const BotSettings &v, Key key)
 {
     switch (key) {
-    case Key::Speed: return QString::number(v.Speed);
-    case Key::StartInAdv: return flagText(v.StartInAdv);
-    case Key::DefaultResponse: return v.DefaultResponse;
-    case Key::DummyMsg: return v.DummyMsg;
-    case Key::RoomRepeat: return v.roomRepeatText;
-    case Key::PMDuration: return v.pmDurationText;
-    case Key::AutoReply: return flagText(v.AutoReply);
-    case Key::RoomList: return EncodeList(v.RoomList);
-    case Key::DefaultMessages: return EncodeList(v.DefaultMessages);
-    case Key::Reconnect: return flagText(v.reconnect);
-    default: return QString(); // not a value a save writes
+    case Key::Speed:
+        return QString::number(v.Speed);
+    case Key::StartInAdv:
+        return flagText(v.StartInAdv);
+    case Key::DefaultResponse:
+        return v.DefaultResponse;
+    case Key::DummyMsg:
+        return v.DummyMsg;
+    case Key::RoomRepeat:
+        return v.roomRepeatText;
+    case Key::PMDuration:
+        return v.pmDurationText;
+    case Key::AutoReply:
+        return flagText(v.AutoReply);
+    case Key::RoomList:
+        return EncodeList(v.RoomList);
+    case Key::DefaultMessages:
+        return EncodeList(v.DefaultMessages);
+    case Key::Reconnect:
+        return flagText(v.reconnect);
+    default:
+        return QString(); // not a value a save writes
     }
 }
 

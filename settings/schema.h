@@ -37,10 +37,10 @@ enum class Key {
 // How a key's text is stored and converted when read.
 enum class Form {
     WholeNumber, // decimal digits; read as a 16-bit whole number (toWholeNumber)
-    TruthValue,  // "1" or "0"; read as a truth value (toTruthValue)
-    Text,        // as typed, whatever it holds
-    List,        // each item followed by one "," (EncodeList, DecodeList)
-    Count,       // decimal digits; read as a whole number from 0 up, blanks around ignored
+    TruthValue, // "1" or "0"; read as a truth value (toTruthValue)
+    Text, // as typed, whatever it holds
+    List, // each item followed by one "," (EncodeList, DecodeList)
+    Count, // decimal digits; read as a whole number from 0 up, blanks around ignored
 };
 
 struct KeyRow
@@ -138,8 +138,7 @@ bool builtIn(Key key, QString &target);
 bool builtIn(Key key, QStringList &target);
 
 // The stored value where it converts, otherwise the built-in one.
-template <typename T>
-T value(Key key)
+template<typename T> T value(Key key)
 {
     T target {};
     builtIn(key, target);
