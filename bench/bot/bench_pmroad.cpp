@@ -421,13 +421,10 @@ int main(int argc, char *argv[])
     }
     modDatabase::setDataFolder(dir.path());
     modSettings::useStoreFile(dir.filePath(QStringLiteral("Ntly2.ini")));
-    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
-        modSettings::WriteSetting(
-            QLatin1String(s.section), QLatin1String(s.key), QLatin1String(s.text));
-    modSettings::WriteSetting(QLatin1String(modSettings::SectionGeneral),
-        QStringLiteral("StartInAdv"), QStringLiteral("0"));
-    modSettings::WriteSetting(QLatin1String(modSettings::SectionGeneral),
-        QStringLiteral("DefaultResponse"), DefaultResponse);
+    BotSettings values = modSettings::builtIn();
+    values.StartInAdv = false;
+    values.DefaultResponse = DefaultResponse;
+    modSettings::write(values);
 
     const double rssAtStart = Bench::residentMiB();
     QElapsedTimer timer;

@@ -252,13 +252,10 @@ int main(int argc, char *argv[])
     }
     modDatabase::setDataFolder(dir.path());
     modSettings::useStoreFile(dir.filePath(QStringLiteral("Ntly2.ini")));
-    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
-        modSettings::WriteSetting(
-            QLatin1String(s.section), QLatin1String(s.key), QLatin1String(s.text));
-    modSettings::WriteSetting(QLatin1String(modSettings::SectionGeneral),
-        QStringLiteral("StartInAdv"), QStringLiteral("0"));
-    modSettings::WriteSetting(QLatin1String(modSettings::SectionGeneral),
-        QStringLiteral("Reconnect"), QStringLiteral("1"));
+    BotSettings values = modSettings::builtIn();
+    values.StartInAdv = false;
+    values.reconnect = true;
+    modSettings::write(values);
     {
         QRandomGenerator random(entries);
         Bench::fillTrainingTable(random, entries);

@@ -7,7 +7,7 @@
 
 #include "controls/tools/shots.h"
 #include "dialogs/frmSettings.h"
-#include "settings/modsettings.h"
+#include "settings/schema.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,21 +27,11 @@ bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
 
 void storeSample()
 {
-    const auto write = [](const char *section, const char *key, const QString &text) {
-        modSettings::WriteSetting(QString::fromLatin1(section), QString::fromLatin1(key), text);
-    };
-    write("General", "Speed", QStringLiteral("5"));
-    write("General", "StartInAdv", QStringLiteral("1"));
-    write("General", "DefaultResponse", QStringLiteral("ok"));
-    write("AdvMode", "DummyMsg", QStringLiteral("Hi"));
-    write("AdvMode", "RoomRepeat", QStringLiteral("1"));
-    write("AdvMode", "PMDuration", QStringLiteral("5"));
-    write("AdvMode", "AutoReply", QStringLiteral("0"));
-    write("AdvMode", "RoomList",
-        modSettings::EncodeList({ QStringLiteral("India:1"), QStringLiteral("Programming") }));
-    write("AdvMode", "10Msg",
-        modSettings::EncodeList(
-            { QStringLiteral("Hello all!"), QStringLiteral("Anyone for a chat?") }));
+    BotSettings sample = modSettings::builtIn();
+    sample.RoomList = QStringList { QStringLiteral("India:1"), QStringLiteral("Programming") };
+    sample.DefaultMessages
+        = QStringList { QStringLiteral("Hello all!"), QStringLiteral("Anyone for a chat?") };
+    modSettings::write(sample);
 }
 
 } // namespace

@@ -56,11 +56,9 @@ bool fail(const QString &what)
 void prepareStore(const QDir &folder)
 {
     modSettings::useStoreFile(folder.filePath(QStringLiteral("settings.ini")));
-    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
-        modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
-            QString::fromLatin1(s.text));
-    modSettings::WriteSetting(
-        QStringLiteral("General"), QStringLiteral("StartInAdv"), QStringLiteral("0"));
+    BotSettings values = modSettings::builtIn();
+    values.StartInAdv = false;
+    modSettings::write(values);
 
     modDatabase::setDataFolder(folder.path());
     QFile data(folder.filePath(QStringLiteral("Data.xml")));
