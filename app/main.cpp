@@ -1,5 +1,6 @@
 #include "app/botrun.h"
 #include "app/natterlyoptions.h"
+#include "bot/botcontroller.h"
 #include "core/product.h"
 #include "window/frmMain.h"
 
