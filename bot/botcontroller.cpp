@@ -1,6 +1,7 @@
 #include "bot/botcontroller.h"
 
 #include "bot/chatlog.h"
+#include "bot/chatsends.h"
 #include "bot/chattermodel.h"
 #include "bot/conversationmodel.h"
 #include "bot/reconnector.h"
@@ -112,31 +113,28 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
     m_tmrSendPM->setObjectName(QStringLiteral("tmrSendPM"));
     m_tmrSendPM->setInterval(InitialSendPMInterval);
 
-    m_replyEngine = std::make_unique<ReplyEngine>(*this);
-    m_roomWork = std::make_unique<RoomWork>(*this);
+    m_sendQueue = new SendQueue(m_ycht, [this] { return nowMs(); }, this);
+    const BotClock botClock { [this] { return nowMs(); }, [this] { return timeText(); } };
+    const auto say = [this](const QString &text) { AddLog(text); };
+    m_sends = std::make_unique<QueueSends>(*m_sendQueue);
+    m_replyEngine = std::make_unique<ReplyEngine>(
+        *m_sends, *m_chatLog, *m_conversations, m_settings, botClock, m_random, say);
+    m_roomWork = std::make_unique<RoomWork>(*m_sends, *m_chatters, m_settings, m_random, say);
 
     connect(m_ycht, &WSock::Connected, this, &BotController::ycht_Connected);
     connect(m_ycht, &WSock::RoomJoined, this, &BotController::ycht_RoomJoined);
     connect(m_ycht, &WSock::Away, this, &BotController::ycht_Away);
+    connect(m_ycht, &WSock::Error, this, &BotController::ycht_Error);
     connect(m_ycht, &WSock::ReceivedPrivateMessage, this,
-        [this](const QString &strUser, const QString &strMsg) {
-            m_replyEngine->ReceivedPrivateMessage(strUser, strMsg);
-        });
-    connect(m_ycht, &WSock::ReceivedMessage, this,
-        [this](const QString &strUser, const QString &strMsg) {
-            m_replyEngine->ReceivedMessage(strUser, strMsg);
-        });
-    connect(m_ycht, &WSock::UserEntered, this,
-        [this](const QString &strUser) { m_roomWork->UserEntered(strUser); });
-    connect(m_ycht, &WSock::UserLeft, this,
-        [this](const QString &strUser) { m_roomWork->UserLeft(strUser); });
+        &BotController::ycht_ReceivedPrivateMessage);
+    connect(m_ycht, &WSock::ReceivedMessage, this, &BotController::ycht_ReceivedMessage);
+    connect(m_ycht, &WSock::UserEntered, this, &BotController::ycht_UserEntered);
+    connect(m_ycht, &WSock::UserLeft, this, &BotController::ycht_UserLeft);
 
     connect(m_tmrRoomPost, &Timer::Elapsed, this, &BotController::tmrRoomPost_Elapsed);
     connect(m_tmrRoomChange, &Timer::Elapsed, this, &BotController::tmrRoomChange_Elapsed);
     connect(m_tmrSendPM, &QTimer::timeout, this, &BotController::tmrSendPM_Timer);
 
-    m_sendQueue = new SendQueue(m_ycht, [this] { return nowMs(); }, this);
-    // After the reactions above, so that its status line follows theirs.
     m_reconnector = new Reconnector(
         m_ycht, [this](const QString &text) { AddLog(text); },
         m_environment.randomSeed ? *m_environment.randomSeed + 1
@@ -154,6 +152,16 @@ QString BotController::startStopCaption() const
 QString BotController::modeButtonCaption() const
 {
     return QString::fromLatin1(modeRow(m_botMode).buttonCaption);
+}
+
+QString BotController::messageSentText() const
+{
+    return m_messagesSent ? QString::number(*m_messagesSent) : QString();
+}
+
+QString BotController::messageReceivedText() const
+{
+    return m_messagesReceived ? QString::number(*m_messagesReceived) : QString();
 }
 
 bool BotController::isConnected() const
@@ -350,8 +358,8 @@ void BotController::StartStop()
         switchTimers(row.startSwitchesOff, false);
         m_botRunning = true;
         Q_EMIT runningChanged(true);
-        m_messageReceived = QStringLiteral("0");
-        m_messageSent = QStringLiteral("0");
+        m_messagesReceived = 0;
+        m_messagesSent = 0;
         Q_EMIT statusFieldsChanged();
         AddLog(QStringLiteral("Started"));
         setTitle(ProductTitle + QStringLiteral(" ( Started )"));
@@ -408,24 +416,9 @@ bool BotController::saveDiscussion(QString *error)
     return Rtf::save(discussionPath(), m_chatLog->pieces(), error);
 }
 
-void BotController::setSentAt(const QString &text)
-{
-    m_sentAt = text;
-    Q_EMIT statusFieldsChanged();
-}
-
-void BotController::setMessageSent(const QString &text)
-{
-    m_messageSent = text;
-    Q_EMIT statusFieldsChanged();
-}
-
-void BotController::setRoomChange(const QString &text)
-{
-    m_roomChange = text;
-    Q_EMIT statusFieldsChanged();
-}
-
+// The bot is the only listener of the connection's events: the send queue and reconnection
+// hear of them from here, after the bot's own reaction, so reconnection's status line is the
+// last one.
 void BotController::ycht_Connected(bool isConnected)
 {
     if (isConnected) {
@@ -435,7 +428,10 @@ void BotController::ycht_Connected(bool isConnected)
     } else {
         AddLog(QStringLiteral("Disconnected"));
         setTitle(ProductTitle + QStringLiteral(" ( Disconnected )"));
+        // What waits belongs to the connection that dropped.
+        m_sendQueue->clear();
     }
+    m_reconnector->connectionChanged(isConnected);
 }
 
 void BotController::ycht_RoomJoined(const QString &strRoom, const QString &strRoomTopic)
@@ -461,6 +457,7 @@ void BotController::ycht_RoomJoined(const QString &strRoom, const QString &strRo
     if (!m_botRunning && !rejoined)
         StartStop();
     setTitle(ProductTitle + QStringLiteral(" ( Room : ") + m_currentRoom + QStringLiteral(" )"));
+    m_reconnector->roomJoined();
 }
 
 void BotController::ycht_Away(const QString &strMsg)
@@ -468,17 +465,55 @@ void BotController::ycht_Away(const QString &strMsg)
     AddLog(strMsg);
 }
 
+void BotController::ycht_Error(const QString &strError)
+{
+    Q_UNUSED(strError);
+    m_reconnector->errorRaised(m_ycht->lastErrorKind());
+}
+
+void BotController::ycht_ReceivedPrivateMessage(const QString &strUser, const QString &strMsg)
+{
+    const bool answering = m_botRunning
+        && (m_botMode == ConversationMode || m_settings.AutoReply);
+    m_replyEngine->ReceivedPrivateMessage(strUser, strMsg, answering);
+}
+
+void BotController::ycht_ReceivedMessage(const QString &strUser, const QString &strMsg)
+{
+    m_replyEngine->ReceivedMessage(strUser, strMsg);
+}
+
+void BotController::ycht_UserEntered(const QString &strUser)
+{
+    // A newcomer (re)starts the walk of the automatic private messages, started bot or not.
+    if (m_roomWork->UserEntered(strUser) && m_botMode == AutoIMMode && m_hasJoinedRoom
+        && !m_tmrSendPM->isActive())
+        m_tmrSendPM->start();
+}
+
+void BotController::ycht_UserLeft(const QString &strUser)
+{
+    m_roomWork->UserLeft(strUser);
+}
+
 void BotController::tmrRoomPost_Elapsed()
 {
     m_roomWork->roomPost();
+    // Counted even when there was nothing to post.
+    m_sentAt = timeText();
+    m_messagesSent = m_messagesSent.value_or(0) + 1;
+    Q_EMIT statusFieldsChanged();
 }
 
 void BotController::tmrRoomChange_Elapsed()
 {
-    m_roomWork->roomChange();
+    m_currentRoom = m_roomWork->roomChange(m_currentRoom);
+    m_roomChange = timeText();
+    Q_EMIT statusFieldsChanged();
 }
 
 void BotController::tmrSendPM_Timer()
 {
-    m_roomWork->sendAutoIM();
+    if (!m_roomWork->sendAutoIM())
+        m_tmrSendPM->stop();
 }

@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ChatLog;
+class ChatSends;
 class ChatterModel;
 class ConversationModel;
 class QTimer;
@@ -71,7 +73,6 @@ public:
     ChatLog *chatLog() const { return m_chatLog; }
     ChatterModel *chatters() const { return m_chatters; }
     ConversationModel *conversations() const { return m_conversations; }
-    ReplyEngine &replyEngine() const { return *m_replyEngine; }
     RoomWork &roomWork() const { return *m_roomWork; }
     // Everything the bot sends goes through the send queue.
     SendQueue &sendQueue() const { return *m_sendQueue; }
@@ -90,8 +91,9 @@ public:
     QString statusLine() const { return m_statusLine; }
     QString startStopCaption() const;
     QString modeButtonCaption() const;
-    QString messageSentText() const { return m_messageSent; }
-    QString messageReceivedText() const { return m_messageReceived; }
+    // The counters of the status page: empty until the first start, then a number.
+    QString messageSentText() const;
+    QString messageReceivedText() const;
     QString roomChangeText() const { return m_roomChange; }
     QString sentAtText() const { return m_sentAt; }
     bool isConnected() const;
@@ -142,16 +144,16 @@ public:
     QString discussionPath() const;
     bool saveDiscussion(QString *error);
 
-    // The room post and auto-IM's window writes.
-    void setSentAt(const QString &text);
-    void setMessageSent(const QString &text);
-    void setRoomChange(const QString &text);
-
 public Q_SLOTS:
     // Reactions to the chat connection.
     void ycht_Connected(bool isConnected);
     void ycht_RoomJoined(const QString &strRoom, const QString &strRoomTopic);
     void ycht_Away(const QString &strMsg);
+    void ycht_Error(const QString &strError);
+    void ycht_ReceivedPrivateMessage(const QString &strUser, const QString &strMsg);
+    void ycht_ReceivedMessage(const QString &strUser, const QString &strMsg);
+    void ycht_UserEntered(const QString &strUser);
+    void ycht_UserLeft(const QString &strUser);
     // Timer ticks.
     void tmrRoomPost_Elapsed();
     void tmrRoomChange_Elapsed();
@@ -184,6 +186,8 @@ private:
     ChatLog *m_chatLog;
     ChatterModel *m_chatters;
     ConversationModel *m_conversations;
+    // The send queue as the reply engine and the room work send through it.
+    std::unique_ptr<ChatSends> m_sends;
     std::unique_ptr<ReplyEngine> m_replyEngine;
     std::unique_ptr<RoomWork> m_roomWork;
     SendQueue *m_sendQueue;
@@ -200,8 +204,8 @@ private:
 
     QString m_title;
     QString m_statusLine;
-    QString m_messageSent;
-    QString m_messageReceived;
+    std::optional<qint64> m_messagesSent;
+    std::optional<qint64> m_messagesReceived;
     QString m_roomChange;
     QString m_sentAt;
 };

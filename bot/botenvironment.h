@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QTime>
 
 #include <functional>
@@ -18,4 +19,12 @@ struct BotEnvironment
     std::function<TimerTicks *()> makeMinuteTicks;
     // A fixed seed for the random picks; without one the generator is seeded from the system.
     std::optional<quint32> randomSeed;
+};
+
+// The clock as the bot's parts read it: milliseconds that never jump, and the time of day as
+// the window shows it.
+struct BotClock
+{
+    std::function<qint64()> nowMs;
+    std::function<QString()> timeText;
 };

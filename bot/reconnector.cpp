@@ -20,9 +20,6 @@ Reconnector::Reconnector(WSock *ycht, Say say, quint32 seed, QObject *parent)
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &Reconnector::attempt);
-    connect(m_ycht, &WSock::Connected, this, &Reconnector::connectionChanged);
-    connect(m_ycht, &WSock::Error, this, [this] { errorRaised(m_ycht->lastErrorKind()); });
-    connect(m_ycht, &WSock::RoomJoined, this, &Reconnector::roomJoined);
 }
 
 Reconnector::~Reconnector() = default;

@@ -51,7 +51,7 @@ public:
     // The session coming up is one of its own attempts, up to its first join.
     bool isRejoining() const { return m_rejoining; }
 
-    // What the connection reports, in the order it happens.
+    // What the connection reports, passed on by the bot in the order it happens.
     void connectionChanged(bool isConnected);
     void errorRaised(WSock::ErrorKind kind);
     void roomJoined();

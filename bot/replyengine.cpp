@@ -1,14 +1,15 @@
 #include "bot/replyengine.h"
 
-#include "bot/botcontroller.h"
+#include "bot/botsettings.h"
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
 #include "bot/modMyFunctions.h"
-#include "bot/sendqueue.h"
+#include "bot/chatsends.h"
 #include "training/modDatabase.h"
 
 #include <QLatin1String>
 #include <QPointer>
+#include <QRandomGenerator>
 
 #include <array>
 #include <set>
@@ -156,71 +157,83 @@ private:
 
 } // namespace
 
-ReplyEngine::ReplyEngine(BotController &bot)
-    : m_bot(bot)
+ReplyEngine::ReplyEngine(ChatSends &sends, ChatLog &log, ConversationModel &conversations,
+    const BotSettings &settings, BotClock clock, QRandomGenerator &random, Say say)
+    : m_sends(sends)
+    , m_log(log)
+    , m_conversations(conversations)
+    , m_settings(settings)
+    , m_clock(std::move(clock))
+    , m_random(random)
+    , m_say(std::move(say))
 { }
 
-void ReplyEngine::ReceivedPrivateMessage(const QString &strUser, const QString &strMsg)
+ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
+    const QString &strUser, const QString &strMsg, bool answering)
 {
     const QString text = cleanPrivateMessage(strMsg);
-    m_bot.AddLog(QStringLiteral("Received PM from ") + strUser);
+    m_say(QStringLiteral("Received PM from ") + strUser);
 
-    const BotSettings &settings = m_bot.settings();
-    if (m_bot.BotRunning()
-        && (m_bot.BotMode() == BotController::ConversationMode || settings.AutoReply)
-        && m_bot.sendQueue().answerAllowed(strUser)) {
-        QString reply = ChooseResponse(strUser, text);
+    Outcome outcome = NotAnswered;
+    if (answering && !m_sends.answerAllowed(strUser)) {
+        outcome = OverLimit;
+    } else if (answering) {
+        // The conversation is recorded before the lookup, whatever it finds.
+        const QString timeText = m_clock.timeText();
+        const qint64 nowMs = m_clock.nowMs();
+        m_conversations.touch(
+            m_conversations.FindOrAddConversation(strUser, timeText, nowMs), timeText, nowMs);
+
+        QString reply = ChooseResponse(text, drawResponseNumber(m_random));
+        outcome = AnsweredFromTraining;
         if (reply.isEmpty()) {
-            reply = settings.DefaultResponse;
+            reply = m_settings.DefaultResponse;
             modDatabase::AppendUnanswered(asOneLine(text));
+            outcome = AnsweredWithDefault;
         }
         // The exchange is written when the reply goes out; a reply dropped while it waited
         // leaves the message alone in the chat log, and the queue counts it.
-        QPointer<ChatLog> log = m_bot.chatLog();
-        m_bot.sendQueue().sendPrivateMessage(strUser, reply, SendQueue::Automatic,
-            [log, strUser, text, reply](bool sent) {
-                if (!log)
-                    return;
-                log->write(QStringLiteral("PM From ") + ChatLog::oneLine(strUser)
-                        + QStringLiteral(" : "),
-                    ChatLog::Red);
-                log->write(ChatLog::oneLine(text) + QStringLiteral("\r\n"), ChatLog::Black);
-                if (!sent)
-                    return;
-                log->write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
-                log->write(ChatLog::oneLine(reply) + QStringLiteral("\r\n"), ChatLog::Black);
-            });
+        QPointer<ChatLog> log = &m_log;
+        m_sends.sendPrivateMessage(strUser, reply, [log, strUser, text, reply](bool sent) {
+            if (!log)
+                return;
+            log->write(QStringLiteral("PM From ") + ChatLog::oneLine(strUser)
+                    + QStringLiteral(" : "),
+                ChatLog::Red);
+            log->write(ChatLog::oneLine(text) + QStringLiteral("\r\n"), ChatLog::Black);
+            if (!sent)
+                return;
+            log->write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
+            log->write(ChatLog::oneLine(reply) + QStringLiteral("\r\n"), ChatLog::Black);
+        });
     }
 
-    m_bot.conversations()->ExpireConversations(m_bot.nowMs());
+    m_conversations.ExpireConversations(m_clock.nowMs());
+    return outcome;
 }
 
 void ReplyEngine::ReceivedMessage(const QString &strUser, const QString &strMsg)
 {
-    ChatLog &log = *m_bot.chatLog();
-    log.write(ChatLog::oneLine(strUser) + QStringLiteral(" : "), ChatLog::Blue);
-    log.write(ChatLog::oneLine(StripFormatting(strMsg)) + QStringLiteral("\r\n"), ChatLog::Black);
+    m_log.write(ChatLog::oneLine(strUser) + QStringLiteral(" : "), ChatLog::Blue);
+    m_log.write(ChatLog::oneLine(StripFormatting(strMsg)) + QStringLiteral("\r\n"), ChatLog::Black);
 }
 
-QString ReplyEngine::ChooseResponse(const QString &user, const QString &text)
+int ReplyEngine::drawResponseNumber(QRandomGenerator &random)
 {
-    const QString timeText = m_bot.timeText();
-    const qint64 nowMs = m_bot.nowMs();
-    ConversationModel &conversations = *m_bot.conversations();
-    conversations.touch(
-        conversations.FindOrAddConversation(user, timeText, nowMs), timeText, nowMs);
+    const int n = int(random.bounded(4));
+    return n == 0 ? 1 : n;
+}
 
-    int n = int(m_bot.random().bounded(4));
-    if (n == 0)
-        n = 1;
+QString ReplyEngine::ChooseResponse(const QString &text, int responseNumber)
+{
     const QString response1 = QStringLiteral("Response1");
     QString firstWordSource = text;
     const QString firstWord = HeadBefore(firstWordSource, QLatin1Char(' '), false);
 
-    // Ever looser: the whole text for a random response, then the whole text, its first word,
+    // Ever looser: the whole text for the drawn response, then the whole text, its first word,
     // its first two words and its last two words for the first response.
     const std::pair<QString, QString> lookups[] = {
-        { text, QStringLiteral("Response") + QString::number(n) },
+        { text, QStringLiteral("Response") + QString::number(responseNumber) },
         { text, response1 },
         { firstWord, response1 },
         { trimSpaces(FirstTwoWords(text)), response1 },

@@ -1,22 +1,50 @@
 #pragma once
 
+#include "bot/botenvironment.h"
+
 #include <QString>
 
-class BotController;
+#include <functional>
+
+class ChatLog;
+class ConversationModel;
+class QRandomGenerator;
+class ChatSends;
+struct BotSettings;
 
 // Answers private messages from the training table and writes room messages into the chat log.
+// Whether the bot answers at all is the caller's decision, given with each message; what the
+// handler does is told through its result, and its status line through say.
 class ReplyEngine
 {
 public:
-    explicit ReplyEngine(BotController &bot);
+    // What became of one private message.
+    enum Outcome {
+        NotAnswered,          // the bot does not answer now
+        AnsweredFromTraining, // a trained response was sent
+        AnsweredWithDefault,  // the default response was sent; the text went to UnAns.dat
+        OverLimit,            // the sender passed the per-user limit: no answer, no record
+    };
 
-    // The handlers of the chat connection's two message events.
-    void ReceivedPrivateMessage(const QString &strUser, const QString &strMsg);
+    // say shows a status line.
+    using Say = std::function<void(const QString &)>;
+
+    // The settings are read as they stand at each message; all of these must outlive the engine.
+    ReplyEngine(ChatSends &sends, ChatLog &log, ConversationModel &conversations,
+        const BotSettings &settings, BotClock clock, QRandomGenerator &random, Say say);
+
+    // The handlers of the chat connection's two message events. answering: the bot answers
+    // private messages now.
+    Outcome ReceivedPrivateMessage(const QString &strUser, const QString &strMsg, bool answering);
     void ReceivedMessage(const QString &strUser, const QString &strMsg);
 
-    // The trained response for the cleaned text through the chain of lookups; empty when none
-    // fits. Records the user in the conversation list.
-    QString ChooseResponse(const QString &user, const QString &text);
+    // The trained response for the cleaned text through the chain of lookups over the training
+    // table, the first lookup asking for response number responseNumber (1 to 3); empty when
+    // none fits. Reads the table and nothing else.
+    static QString ChooseResponse(const QString &text, int responseNumber);
+    // The response number the chain asks for first: 1 with probability one half, 2 and 3 with
+    // one quarter each.
+    static int drawResponseNumber(QRandomGenerator &random);
 
     // A private message as it is looked up: tags, a leading escape sequence, apostrophes,
     // double quotes and question marks removed, blanks trimmed.
@@ -27,5 +55,11 @@ public:
     static QString asOneLine(const QString &text);
 
 private:
-    BotController &m_bot;
+    ChatSends &m_sends;
+    ChatLog &m_log;
+    ConversationModel &m_conversations;
+    const BotSettings &m_settings;
+    BotClock m_clock;
+    QRandomGenerator &m_random;
+    Say m_say;
 };

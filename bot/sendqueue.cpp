@@ -69,11 +69,6 @@ SendQueue::SendQueue(WSock *ycht, Clock clock, QObject *parent)
 {
     m_drainTimer->setSingleShot(true);
     connect(m_drainTimer, &QTimer::timeout, this, &SendQueue::drain);
-    // What waits belongs to the connection that dropped.
-    connect(m_ycht, &WSock::Connected, this, [this](bool isConnected) {
-        if (!isConnected)
-            clear();
-    });
     m_bucket.configure(m_rate, m_burst, m_clock());
     m_senders.setPerMinute(DefaultPMLimit);
 }

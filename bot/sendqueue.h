@@ -94,7 +94,7 @@ public:
 
     // Sends what the bucket allows now; the timer calls it, and tests on a moved clock.
     void drain();
-    // Discards everything waiting.
+    // Discards everything waiting; the bot calls it when the connection drops.
     void clear();
 
     int length() const { return m_length; }

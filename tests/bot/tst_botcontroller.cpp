@@ -2,7 +2,9 @@
 #include "tests/support/scriptedpeer.h"
 
 #include "bot/chatlog.h"
+#include "bot/reconnector.h"
 #include "bot/roomwork.h"
+#include "bot/sendqueue.h"
 
 #include <QFile>
 
@@ -349,7 +351,9 @@ private Q_SLOTS:
         QCOMPARE(timerStates(bot), stopFromOn);
 
         switchAllTimersOn(bot);
-        bot.setMessageSent("12");
+        for (int post = 0; post < 12; ++post)
+            bot.tmrRoomPost_Elapsed();
+        QCOMPARE(bot.messageSentText(), "12");
         bot.StartStop();
         QCOMPARE(timerStates(bot), startFromOn);
         QCOMPARE(bot.messageSentText(), "0");
@@ -537,6 +541,33 @@ private Q_SLOTS:
         QCOMPARE(bot.BotMode(), 2);
         QCOMPARE(timerStates(bot), "on on off");
         QVERIFY(bot.HasJoinedRoom());
+    }
+
+    // The drop reaches the send queue through the bot: what waits is discarded, and the
+    // status line that reconnection writes comes after the bot's own.
+    void dropReachesQueueAndReconnection()
+    {
+        auto server = startServer();
+        QVERIFY(server);
+        BotRig rig;
+        BotController &bot = rig.bot;
+        bot.setPacing(1, 1, 0);
+        bot.setReconnect(true);
+        QVERIFY(botJoined(bot, *server));
+        rig.now += 60000;
+        for (const char *text : { "one", "two", "three" })
+            bot.sendRoomMessage(QString::fromLatin1(text));
+        QCOMPARE(bot.sendQueue().length(), 2);
+
+        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        server.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!bot.isConnected(), 10000);
+        QCOMPARE(bot.sendQueue().length(), 0);
+        QCOMPARE(bot.sendQueue().discardedCount(), 2u);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).constFirst().toString(), "Disconnected");
+        QVERIFY(lines.at(1).constFirst().toString().startsWith("Reconnecting in "));
+        QVERIFY(bot.reconnector().isWaiting());
     }
 
     // Tools > Change Room while running in Conversation Mode: the join switches tmrRoomChange on

@@ -4,6 +4,7 @@
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
 #include "bot/replyengine.h"
+#include "recordingsends.h"
 #include "training/modDatabase.h"
 
 #include <QFile>
@@ -89,6 +90,25 @@ QString stripFormattingStepByStep(QString text)
     return text;
 }
 
+// The engine alone: a recorder for its sends, its own log, conversations, settings, clock and
+// draws.
+struct EngineRig
+{
+    RecordingSends sends;
+    ChatLog log;
+    ConversationModel conversations;
+    BotSettings settings;
+    qint64 now = 5000;
+    QString time = QStringLiteral("14:05:09");
+    QRandomGenerator random { BotRig::Seed };
+    QStringList said;
+    ReplyEngine engine { sends, log, conversations, settings,
+        BotClock { [this] { return now; }, [this] { return time; } }, random,
+        [this](const QString &text) { said.append(text); } };
+
+    EngineRig() { settings.DefaultResponse = QStringLiteral("ok"); }
+};
+
 } // namespace
 
 class tst_replyengine : public QObject
@@ -119,6 +139,12 @@ private Q_SLOTS:
     void roomMessage();
     void answersOverTheChatServer();
     void chatTextCannotForgeLines();
+
+    void partOutcomes_data();
+    void partOutcomes();
+    void partChooseResponseIsALookup_data();
+    void partChooseResponseIsALookup();
+    void partDrawsResponseNumbers();
 
 private:
     std::unique_ptr<StoreAndData> m_store;
@@ -319,7 +345,7 @@ void tst_replyengine::chain()
     startAnswering();
     QSignalSpy lines(&bot(), &BotController::statusLineChanged);
 
-    bot().replyEngine().ReceivedPrivateMessage("bob", message);
+    bot().ycht_ReceivedPrivateMessage("bob", message);
 
     const QString cleaned = ReplyEngine::cleanPrivateMessage(message);
     QCOMPARE(logOf(*bot().chatLog()), exchange("bob", cleaned, reply));
@@ -347,7 +373,7 @@ void tst_replyengine::responseNumberFromTheDraw()
             n = 1;
         // One every two seconds: within what one user gets answered in a minute.
         m_rig->now += 2000;
-        bot().replyEngine().ReceivedPrivateMessage("bob", "hello");
+        bot().ycht_ReceivedPrivateMessage("bob", "hello");
         QCOMPARE(bot().chatLog()->pieces().constLast().text, responses.at(n - 1) + "\r\n");
         seen.insert(responses.at(n - 1));
     }
@@ -358,7 +384,7 @@ void tst_replyengine::responseNumberFromTheDraw()
 void tst_replyengine::emptyDefaultResponseIsSentEmpty()
 {
     startAnswering(QString());
-    bot().replyEngine().ReceivedPrivateMessage("bob", "anything");
+    bot().ycht_ReceivedPrivateMessage("bob", "anything");
     QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "anything", ""));
     QCOMPARE(unanswered(), QStringList({ "anything" }));
 }
@@ -403,7 +429,7 @@ void tst_replyengine::notAnswered()
     m_rig->now += 61000;
     QSignalSpy lines(&bot(), &BotController::statusLineChanged);
 
-    bot().replyEngine().ReceivedPrivateMessage("bob", "hello?");
+    bot().ycht_ReceivedPrivateMessage("bob", "hello?");
 
     QCOMPARE(bot().statusLine(), QString("Received PM from bob"));
     QCOMPARE(lines.size(), 1);
@@ -422,9 +448,9 @@ void tst_replyengine::sendersDifferingInCaseAreTwoConversations()
 {
     train({ "hello|hi" });
     startAnswering();
-    bot().replyEngine().ReceivedPrivateMessage("Bob", "hello");
-    bot().replyEngine().ReceivedPrivateMessage("bob", "hello");
-    bot().replyEngine().ReceivedPrivateMessage("Bob", "hello");
+    bot().ycht_ReceivedPrivateMessage("Bob", "hello");
+    bot().ycht_ReceivedPrivateMessage("bob", "hello");
+    bot().ycht_ReceivedPrivateMessage("Bob", "hello");
     QCOMPARE(usersOf(*bot().conversations()), QStringList({ "Bob", "bob" }));
 }
 
@@ -432,18 +458,17 @@ void tst_replyengine::idleConversationsExpire()
 {
     train({ "hello|hi" });
     startAnswering();
-    ReplyEngine &engine = bot().replyEngine();
     const ConversationModel &conversations = *bot().conversations();
 
     m_rig->now = 1000000;
     m_rig->clock = QTime(23, 59, 30);
-    engine.ReceivedPrivateMessage("amy", "hello");
+    bot().ycht_ReceivedPrivateMessage("amy", "hello");
     const QString amyTime = bot().timeText();
 
     // Exactly 60 seconds later, across midnight: amy stays.
     m_rig->now += 60000;
     m_rig->clock = QTime(0, 0, 30);
-    engine.ReceivedPrivateMessage("bob", "hello");
+    bot().ycht_ReceivedPrivateMessage("bob", "hello");
     QCOMPARE(usersOf(conversations), QStringList({ "amy", "bob" }));
     QCOMPARE(conversations.conversations().at(0).lastResponseText, amyTime);
     QCOMPARE(conversations.conversations().at(1).lastResponseText, bot().timeText());
@@ -452,15 +477,15 @@ void tst_replyengine::idleConversationsExpire()
     // 61 seconds after her last answer, a PM from anyone takes amy out.
     m_rig->now += 1000;
     bot().SelectMode(BotController::ConversationMode); // stops the bot: not answered
-    engine.ReceivedPrivateMessage("carol", "hello");
+    bot().ycht_ReceivedPrivateMessage("carol", "hello");
     QCOMPARE(usersOf(conversations), QStringList({ "bob" }));
 
     // A further PM from bob refreshes his time.
     bot().StartStop();
     m_rig->now += 59000;
-    engine.ReceivedPrivateMessage("bob", "hello");
+    bot().ycht_ReceivedPrivateMessage("bob", "hello");
     m_rig->now += 60000;
-    engine.ReceivedPrivateMessage("carol", "hello");
+    bot().ycht_ReceivedPrivateMessage("carol", "hello");
     QCOMPARE(usersOf(conversations), QStringList({ "bob", "carol" }));
 }
 
@@ -468,7 +493,7 @@ void tst_replyengine::lineBreaksMakeOneUnansweredLine()
 {
     train({ "something else|no" });
     startAnswering();
-    bot().replyEngine().ReceivedPrivateMessage("bob", "line one\r\nline two\nthree");
+    bot().ycht_ReceivedPrivateMessage("bob", "line one\r\nline two\nthree");
     QCOMPARE(unanswered(), QStringList({ "line one line two three" }));
     // In the chat log the breaks are blanks: only the log's own line ends end a line.
     QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "line one  line two three", "ok"));
@@ -478,7 +503,7 @@ void tst_replyengine::roomMessage()
 {
     startAnswering();
     bot().AddLog("before");
-    bot().replyEngine().ReceivedMessage("carol", "<font color=\"red\">" + Esc + "[1mhi</font> all");
+    bot().ycht_ReceivedMessage("carol", "<font color=\"red\">" + Esc + "[1mhi</font> all");
     QCOMPARE(logOf(*bot().chatLog()), QStringList({ "blue:carol : ", "black:hi all\r\n" }));
     QCOMPARE(bot().statusLine(), QString("before"));
     QCOMPARE(bot().conversations()->count(), 0);
@@ -559,6 +584,104 @@ void tst_replyengine::chatTextCannotForgeLines()
     // The message is looked up and recorded as it came, one line in UnAns.dat.
     QCOMPARE(
         unanswered(), QStringList({ "hellox PM From alice : hello Bot Replied : hi there " }));
+}
+
+void tst_replyengine::partOutcomes_data()
+{
+    QTest::addColumn<bool>("answering");
+    QTest::addColumn<bool>("limited");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QStringList>("unanswered");
+
+    // clang-format off
+    QTest::newRow("not answering") << false << false << "hello" << int(ReplyEngine::NotAnswered)
+                                   << QStringList() << QStringList();
+    QTest::newRow("not answering, limited") << false << true << "hello"
+        << int(ReplyEngine::NotAnswered) << QStringList() << QStringList();
+    QTest::newRow("trained") << true << false << "<b>hello?</b>"
+        << int(ReplyEngine::AnsweredFromTraining) << QStringList { "pm bob: hi there" }
+        << QStringList();
+    QTest::newRow("default") << true << false << "what's new"
+        << int(ReplyEngine::AnsweredWithDefault) << QStringList { "pm bob: ok" }
+        << QStringList { "whats new" };
+    QTest::newRow("over the limit") << true << true << "hello" << int(ReplyEngine::OverLimit)
+                                    << QStringList() << QStringList();
+    // clang-format on
+}
+
+// What the handler does with one message, told by its result; the conversation is recorded
+// when it answers, and idle ones go in every case.
+void tst_replyengine::partOutcomes()
+{
+    QFETCH(bool, answering);
+    QFETCH(bool, limited);
+    QFETCH(QString, message);
+    QFETCH(QStringList, sent);
+    train({ "hello|hi there" });
+    EngineRig rig;
+    if (limited)
+        rig.sends.limited.insert("bob");
+    rig.conversations.FindOrAddConversation("old", "14:00:00", rig.now);
+    rig.now += 61000;
+
+    QTEST(int(rig.engine.ReceivedPrivateMessage("bob", message, answering)), "outcome");
+    QCOMPARE(rig.sends.sent, sent);
+    QTEST(unanswered(), "unanswered");
+    QCOMPARE(rig.said, QStringList { "Received PM from bob" });
+    if (sent.isEmpty()) {
+        QVERIFY(rig.log.pieces().isEmpty());
+        QCOMPARE(usersOf(rig.conversations), QStringList());
+    } else {
+        const QString cleaned = ReplyEngine::cleanPrivateMessage(message);
+        QCOMPARE(logOf(rig.log), exchange("bob", cleaned, sent.constFirst().mid(8)));
+        QCOMPARE(usersOf(rig.conversations), QStringList { "bob" });
+        QCOMPARE(rig.conversations.conversations().constFirst().lastResponseText, rig.time);
+    }
+}
+
+void tst_replyengine::partChooseResponseIsALookup_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("response");
+
+    // clang-format off
+    QTest::newRow("first response") << "hello" << 1 << "one";
+    QTest::newRow("second response") << "hello" << 2 << "two";
+    QTest::newRow("third response empty: the first") << "good day" << 3 << "day one";
+    QTest::newRow("first word") << "hello you there" << 2 << "one";
+    QTest::newRow("last two words") << "well good day" << 2 << "day one";
+    QTest::newRow("nothing") << "goodbye" << 1 << "";
+    // clang-format on
+}
+
+// The chain reads the table and nothing else: no conversation, no draw, no file.
+void tst_replyengine::partChooseResponseIsALookup()
+{
+    QFETCH(QString, text);
+    QFETCH(int, number);
+    train({ "hello|one|two|three", "good day|day one|day two|" });
+    QTEST(ReplyEngine::ChooseResponse(text, number), "response");
+    QTEST(ReplyEngine::ChooseResponse(text, number), "response");
+    QCOMPARE(bot().conversations()->count(), 0);
+    QVERIFY(!hasUnansweredFile());
+}
+
+void tst_replyengine::partDrawsResponseNumbers()
+{
+    QRandomGenerator random(BotRig::Seed);
+    QRandomGenerator draws = random;
+    QMap<int, int> counts;
+    for (int i = 0; i < 4000; ++i) {
+        const int n = ReplyEngine::drawResponseNumber(random);
+        const int drawn = int(draws.bounded(4));
+        QCOMPARE(n, drawn == 0 ? 1 : drawn);
+        ++counts[n];
+    }
+    QCOMPARE(counts.keys(), QList<int>({ 1, 2, 3 }));
+    QVERIFY(counts[1] > 1800 && counts[1] < 2200);
 }
 
 QTEST_GUILESS_MAIN(tst_replyengine)

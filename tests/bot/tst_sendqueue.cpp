@@ -423,6 +423,7 @@ private Q_SLOTS:
         rig.queue->sendMessage(QStringLiteral("three"), SendQueue::Automatic);
         QCOMPARE(rig.queue->length(), 2);
         rig.sender->ychtClose();
+        rig.queue->clear(); // as the bot does on the drop
         QCOMPARE(rig.queue->length(), 0);
         QCOMPARE(rig.queue->discardedCount(), 2u);
 
@@ -493,23 +494,22 @@ private Q_SLOTS:
         bot.setPacing(0, 0, 3);
         bot.SelectMode(BotController::ConversationMode);
         bot.StartStop();
-        ReplyEngine &engine = bot.replyEngine();
         for (int i = 0; i < 3; ++i)
-            engine.ReceivedPrivateMessage(QStringLiteral("bob"), QStringLiteral("hi"));
+            bot.ycht_ReceivedPrivateMessage(QStringLiteral("bob"), QStringLiteral("hi"));
         const qsizetype pieces = bot.chatLog()->pieces().size();
         QCOMPARE(modDatabase::ReadUnanswered().size(), 3);
 
         QSignalSpy lines(&bot, &BotController::statusLineChanged);
-        engine.ReceivedPrivateMessage(QStringLiteral("Bob"), QStringLiteral("hi"));
+        bot.ycht_ReceivedPrivateMessage(QStringLiteral("Bob"), QStringLiteral("hi"));
         QCOMPARE(strings(lines), QStringList { "Received PM from Bob" });
         QCOMPARE(bot.chatLog()->pieces().size(), pieces);
         QCOMPARE(modDatabase::ReadUnanswered().size(), 3);
         QCOMPARE(bot.sendQueue().unansweredCount(), 1u);
 
-        engine.ReceivedPrivateMessage(QStringLiteral("amy"), QStringLiteral("hi"));
+        bot.ycht_ReceivedPrivateMessage(QStringLiteral("amy"), QStringLiteral("hi"));
         QCOMPARE(bot.chatLog()->pieces().size(), pieces + 4);
         rig.now += 20000;
-        engine.ReceivedPrivateMessage(QStringLiteral("bob"), QStringLiteral("hi"));
+        bot.ycht_ReceivedPrivateMessage(QStringLiteral("bob"), QStringLiteral("hi"));
         QCOMPARE(bot.chatLog()->pieces().size(), pieces + 8);
         QCOMPARE(bot.sendQueue().unansweredCount(), 1u);
     }
