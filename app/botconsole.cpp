@@ -1,13 +1,23 @@
 #include "app/botconsole.h"
 
+#include "bot/botactivity.h"
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
+
+#include <QTimer>
 
 BotConsole::BotConsole(BotController *bot, std::FILE *out, Clock clock)
     : QObject(bot)
     , m_out(out)
     , m_clock(std::move(clock))
+    , m_bot(bot)
 {
+    auto *activityTimer = new QTimer(this);
+    activityTimer->setObjectName(QStringLiteral("activityTimer"));
+    activityTimer->setInterval(ActivityIntervalMs);
+    connect(activityTimer, &QTimer::timeout, this, &BotConsole::printActivity);
+    activityTimer->start();
+
     print(QStringLiteral("title"), bot->title());
     if (!bot->statusLine().isEmpty())
         print(QStringLiteral("status"), bot->statusLine());
@@ -28,6 +38,11 @@ QString BotConsole::formatLine(const QTime &time, const QString &kind, const QSt
 {
     return time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + kind
         + QStringLiteral(": ") + plainLine(text);
+}
+
+void BotConsole::printActivity()
+{
+    print(QStringLiteral("activity"), m_bot->activity()->totalsLine());
 }
 
 void BotConsole::print(const QString &kind, const QString &text)

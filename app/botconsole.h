@@ -26,8 +26,14 @@ public:
 
     static QString formatLine(const QTime &time, const QString &kind, const QString &text);
 
+    // The bot's activity totals as one line; a timer prints it once an hour.
+    void printActivity();
+    static constexpr int ActivityIntervalMs = 60 * 60 * 1000;
+
 private:
     void print(const QString &kind, const QString &text);
+
+    BotController *m_bot;
 
     std::FILE *m_out;
     Clock m_clock;

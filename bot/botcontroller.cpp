@@ -1,5 +1,6 @@
 #include "bot/botcontroller.h"
 
+#include "bot/botactivity.h"
 #include "bot/chatlog.h"
 #include "bot/chatsends.h"
 #include "bot/chattermodel.h"
@@ -94,6 +95,7 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
     , m_chatLog(new ChatLog(this))
     , m_chatters(new ChatterModel(this))
     , m_conversations(new ConversationModel(this))
+    , m_activity(new BotActivity(environment.dateTime, this))
     , m_currentRoom(BuiltInRoom)
     , m_title(ProductTitle + QStringLiteral(" ( Not Logged In )"))
 {
@@ -120,6 +122,8 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
     m_replyEngine = std::make_unique<ReplyEngine>(
         *m_sends, *m_chatLog, *m_conversations, m_settings, botClock, m_random, say);
     m_roomWork = std::make_unique<RoomWork>(*m_sends, *m_chatters, m_settings, m_random, say);
+    connect(m_roomWork.get(), &RoomWork::autoIMSent, m_activity,
+        [this] { m_activity->count(BotActivity::AutoIM); });
 
     connect(m_ycht, &WSock::Connected, this, &BotController::ycht_Connected);
     connect(m_ycht, &WSock::RoomJoined, this, &BotController::ycht_RoomJoined);
@@ -380,6 +384,7 @@ void BotController::setTitle(const QString &title)
 
 void BotController::login(const QString &user, const QString &password)
 {
+    m_loginUser = user;
     m_ycht->setLogin_Username(user);
     m_ycht->setLogin_Password(password);
     m_reconnector->loginStarted();
@@ -467,15 +472,34 @@ void BotController::ycht_Away(const QString &strMsg)
 
 void BotController::ycht_Error(const QString &strError)
 {
-    Q_UNUSED(strError);
+    // One line, shown once while it stands: a timer that keeps sending without a connection
+    // does not make the line flicker.
+    const QString text = ReplyEngine::asOneLine(strError);
+    if (text != m_statusLine)
+        AddLog(text);
     m_reconnector->errorRaised(m_ycht->lastErrorKind());
 }
 
 void BotController::ycht_ReceivedPrivateMessage(const QString &strUser, const QString &strMsg)
 {
+    // The bot does not talk to itself (its own row is served in Auto IM Mode).
+    const bool fromItself = !m_loginUser.isEmpty()
+        && strUser.compare(m_loginUser, Qt::CaseInsensitive) == 0;
     const bool answering = m_botRunning
-        && (m_botMode == ConversationMode || m_settings.AutoReply);
-    m_replyEngine->ReceivedPrivateMessage(strUser, strMsg, answering);
+        && (m_botMode == ConversationMode || m_settings.AutoReply) && !fromItself;
+    switch (m_replyEngine->ReceivedPrivateMessage(strUser, strMsg, answering)) {
+    case ReplyEngine::AnsweredFromTraining:
+        m_activity->count(BotActivity::AnsweredFromTraining);
+        break;
+    case ReplyEngine::AnsweredWithDefault:
+        m_activity->count(BotActivity::AnsweredWithDefault);
+        break;
+    case ReplyEngine::OverLimit:
+        m_activity->count(BotActivity::OverLimit);
+        break;
+    case ReplyEngine::NotAnswered:
+        break;
+    }
 }
 
 void BotController::ycht_ReceivedMessage(const QString &strUser, const QString &strMsg)
@@ -498,7 +522,8 @@ void BotController::ycht_UserLeft(const QString &strUser)
 
 void BotController::tmrRoomPost_Elapsed()
 {
-    m_roomWork->roomPost();
+    if (m_roomWork->roomPost())
+        m_activity->count(BotActivity::RoomPost);
     // Counted even when there was nothing to post.
     m_sentAt = timeText();
     m_messagesSent = m_messagesSent.value_or(0) + 1;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class BotActivity;
 class ChatLog;
 class ChatSends;
 class ChatterModel;
@@ -73,6 +74,8 @@ public:
     ChatLog *chatLog() const { return m_chatLog; }
     ChatterModel *chatters() const { return m_chatters; }
     ConversationModel *conversations() const { return m_conversations; }
+    // What the bot has done, by the hour.
+    BotActivity *activity() const { return m_activity; }
     RoomWork &roomWork() const { return *m_roomWork; }
     // Everything the bot sends goes through the send queue.
     SendQueue &sendQueue() const { return *m_sendQueue; }
@@ -186,6 +189,7 @@ private:
     ChatLog *m_chatLog;
     ChatterModel *m_chatters;
     ConversationModel *m_conversations;
+    BotActivity *m_activity;
     // The send queue as the reply engine and the room work send through it.
     std::unique_ptr<ChatSends> m_sends;
     std::unique_ptr<ReplyEngine> m_replyEngine;
@@ -200,6 +204,8 @@ private:
     bool m_botRunning = false;
     QString m_currentRoom;
     bool m_hasJoinedRoom = false;
+    // The Yahoo ID of the last login.
+    QString m_loginUser;
     BotSettings m_settings;
 
     QString m_title;

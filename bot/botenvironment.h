@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 
@@ -15,6 +16,8 @@ struct BotEnvironment
     std::function<qint64()> monotonicMs;
     // The local time of day.
     std::function<QTime()> timeOfDay;
+    // The local date and time (the activity's hours).
+    std::function<QDateTime()> dateTime;
     // Drives the minute timers' one-second check; called once per timer. The bot owns the result.
     std::function<TimerTicks *()> makeMinuteTicks;
     // A fixed seed for the random picks; without one the generator is seeded from the system.

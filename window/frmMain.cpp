@@ -17,6 +17,7 @@
 #include "dialogs/helplink.h"
 #include "settings/modsettings.h"
 #include "training/modDatabase.h"
+#include "window/activitywindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -204,6 +205,7 @@ void frmMain::createActions()
     // Ways into the two training dialogs besides the settings dialog's Training page.
     m_toolsTraining = action("Conversation Training...", "actionConversationTraining");
     m_toolsUnansweredMessages = action("Unanswered Messages...", "actionUnansweredMessages");
+    m_toolsActivity = action("Activity...", "actionActivity");
 
     m_mnuHelpQuick = action("&Quick Help", "mnuHelpQuick");
     m_mnuHelpQuick->setShortcut(QKeySequence(Qt::Key_F1));
@@ -222,6 +224,7 @@ void frmMain::createActions()
         &frmMain::mnuToolsSaveDiscussion_Click);
     connect(m_toolsTraining, &QAction::triggered, this, &frmMain::showConversationTraining);
     connect(m_toolsUnansweredMessages, &QAction::triggered, this, &frmMain::showUnansweredMessages);
+    connect(m_toolsActivity, &QAction::triggered, this, &frmMain::showActivity);
     connect(m_mnuHelpQuick, &QAction::triggered, this, &frmMain::mnuHelpQuick_Click);
     connect(m_mnuHelpOnWeb, &QAction::triggered, this, &frmMain::mnuHelpOnWeb_Click);
     connect(m_mnuHelpAbout, &QAction::triggered, this, &frmMain::mnuHelpAbout_Click);
@@ -260,6 +263,7 @@ void frmMain::createMenus()
     m_mnuTools->addSeparator();
     m_mnuTools->addAction(m_toolsTraining);
     m_mnuTools->addAction(m_toolsUnansweredMessages);
+    m_mnuTools->addAction(m_toolsActivity);
 
     m_mnuHelp = menu(this, "&Help", "mnuHelp");
     m_mnuHelp->addAction(m_mnuHelpQuick);
@@ -698,6 +702,15 @@ void frmMain::mnuToolsChangeRoom_Click()
 {
     m_bot->changeRoom(InputBox(QStringLiteral("Room Name :"), QStringLiteral("Change Room"),
         QStringLiteral("Programming")));
+}
+
+void frmMain::showActivity()
+{
+    if (!m_activityWindow)
+        m_activityWindow = new ActivityWindow(m_bot->activity(), this);
+    m_activityWindow->show();
+    m_activityWindow->raise();
+    m_activityWindow->activateWindow();
 }
 
 void frmMain::mnuToolsSaveDiscussion_Click()

@@ -5,6 +5,7 @@
 
 #include <deque>
 
+class ActivityWindow;
 class BotController;
 class Command;
 class QAction;
@@ -103,6 +104,8 @@ private:
     // The training dialogs, modeless, one of each at a time; an open one comes to the front.
     void showConversationTraining();
     void showUnansweredMessages();
+    // Tools > Activity: modeless, one at a time.
+    void showActivity();
 
     QString InputBox(const QString &prompt, const QString &title, const QString &defaultText);
     void showMessage(int icon, const QString &text);
@@ -121,6 +124,7 @@ private:
     QAction *m_mnuToolsSaveDiscussion;
     QAction *m_toolsTraining;
     QAction *m_toolsUnansweredMessages;
+    QAction *m_toolsActivity;
     QAction *m_mnuHelpQuick;
     QAction *m_mnuHelpOnWeb;
     QAction *m_mnuHelpAbout;
@@ -150,6 +154,7 @@ private:
     QPointer<frmSettings> m_frmSettings;
     QPointer<frmTraining> m_frmTraining;
     QPointer<frmUnAns> m_frmUnAns;
+    QPointer<ActivityWindow> m_activityWindow;
 
     // What the chat log view holds of each of the log's pieces, oldest first, so that the
     // view lets go of what the log lets go of; and how far the view's last line has come.

@@ -3,11 +3,14 @@
 #include "app/natterlyoptions.h"
 #include "app/terminationsignals.h"
 #include "bot/botcontroller.h"
+#include "bot/botactivity.h"
 #include "bot/chatlog.h"
+#include "bot/replyengine.h"
 #include "bot/reconnector.h"
 #include "bot/sendqueue.h"
 #include "chat/wsock.h"
 #include "settings/modsettings.h"
+#include "tests/support/failedlogin.h"
 #include "training/modDatabase.h"
 
 #include <QDir>
@@ -19,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -186,6 +190,91 @@ private Q_SLOTS:
                        "14:03:05 status: Connected. Joining Room India:1\n"
                        "14:03:05 chat: India:1 : topic\n"
                        "14:03:05 chat: PM From alice : hi [2J there\n"));
+    }
+
+    // Once an hour the activity totals, as one line.
+    void activityTotalsOnTheConsole()
+    {
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        {
+            BotController bot;
+            auto *console = new BotConsole(&bot, file, [] { return QTime(15, 0, 0); });
+            auto *timer = console->findChild<QTimer *>(QStringLiteral("activityTimer"));
+            QVERIFY(timer);
+            QVERIFY(timer->isActive());
+            QCOMPARE(timer->interval(), 3600 * 1000);
+            bot.activity()->count(BotActivity::AnsweredFromTraining);
+            bot.activity()->count(BotActivity::RoomPost);
+            console->printActivity(); // what the timer's hourly tick does
+        }
+        std::rewind(file);
+        QByteArray printed(4096, '\0');
+        printed.resize(qsizetype(std::fread(printed.data(), 1, size_t(printed.size()), file)));
+        std::fclose(file);
+        QVERIFY2(printed.endsWith("15:00:00 activity: PMs from training 1, PMs with the default "
+                                  "response 0, PMs over the limit 0, room posts 1, automatic PMs "
+                                  "0; 100% answered from training\n"),
+            printed.constData());
+    }
+
+    // A failed login on the console: the status line as the connection words it, on one line,
+    // once.
+    void failedLoginOnTheConsole_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("wrong password") << int(FailedLogin::WrongPassword);
+        QTest::newRow("silent login server") << int(FailedLogin::SilentLoginServer);
+        QTest::newRow("refused connection") << int(FailedLogin::RefusedConnection);
+        QTest::newRow("full room") << int(FailedLogin::FullRoom);
+    }
+    void failedLoginOnTheConsole()
+    {
+        QFETCH(int, way);
+        const FailedLogin failing { FailedLogin::Way(way) };
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        QByteArray expected;
+        {
+            BotController bot;
+            new BotConsole(&bot, file, [] { return QTime(14, 3, 5); });
+            bot.YCht()->setServer_Login(failing.loginServer());
+            bot.YCht()->setServer_Chat(failing.chatServer());
+            bot.YCht()->setAnswerTimeout(way == FailedLogin::SilentLoginServer ? 500 : 60000);
+            QSignalSpy errors(bot.YCht(), &WSock::Error);
+            bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
+            QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
+            expected = "14:03:05 status: "
+                + ReplyEngine::asOneLine(errors.constFirst().constFirst().toString()).toUtf8()
+                + '\n';
+        }
+        std::rewind(file);
+        QByteArray printed(8192, '\0');
+        printed.resize(qsizetype(std::fread(printed.data(), 1, size_t(printed.size()), file)));
+        std::fclose(file);
+        QCOMPARE(printed.count(expected), 1);
+    }
+
+    // The program itself, its password turned down: the reason is on its output at once.
+    void wrongPasswordOnTheOutput()
+    {
+        const FailedLogin failing(FailedLogin::WrongPassword);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment env = botEnvironment(home.path());
+        env.insert(QStringLiteral("YCHT_PASSWORD"), QStringLiteral("wrong"));
+        Child bot;
+        bot.process.setProcessEnvironment(env);
+        bot.process.start(QStringLiteral(NATTERLY_PATH),
+            { QStringLiteral("--headless"), QStringLiteral("--user"), QStringLiteral("natbot"),
+                QStringLiteral("--login-server"), failing.loginServer(),
+                QStringLiteral("--chat-server"), failing.chatServer(),
+                QStringLiteral("--data-dir"), home.filePath(QStringLiteral("data")) });
+        QVERIFY2(bot.waitForOutput("status: Invalid cookie returned by server.  Possibly Invalid "
+                                   "Username/Password Combination.\n"),
+            bot.out.constData());
+        bot.process.terminate();
+        QVERIFY(bot.waitForExit(0));
     }
 
     // What the command line gives goes to the bot after its start-up; what it leaves out stays

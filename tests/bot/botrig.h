@@ -38,6 +38,7 @@ struct BotRig
 
     qint64 now = 0;
     QTime clock { 14, 5, 9 };
+    QDate day { 2026, 3, 14 };
     QList<ManualTicks *> ticks; // owned by the minute timers
     BotController bot { environment() };
 
@@ -46,6 +47,7 @@ struct BotRig
         BotEnvironment e;
         e.monotonicMs = [this] { return now; };
         e.timeOfDay = [this] { return clock; };
+        e.dateTime = [this] { return QDateTime(day, clock); };
         e.makeMinuteTicks = [this] {
             auto *t = new ManualTicks;
             ticks.append(t);

@@ -1,7 +1,10 @@
 #include "botrig.h"
+#include "tests/support/failedlogin.h"
 #include "tests/support/scriptedpeer.h"
 
+#include "bot/botactivity.h"
 #include "bot/chatlog.h"
+#include "bot/replyengine.h"
 #include "bot/reconnector.h"
 #include "bot/roomwork.h"
 #include "bot/sendqueue.h"
@@ -568,6 +571,116 @@ private Q_SLOTS:
         QCOMPARE(lines.at(0).constFirst().toString(), "Disconnected");
         QVERIFY(lines.at(1).constFirst().toString().startsWith("Reconnecting in "));
         QVERIFY(bot.reconnector().isWaiting());
+    }
+
+    // Each way a login fails shows on the status line as the connection words it, on one line,
+    // once, and within its deadline.
+    void failedLoginOnTheStatusLine_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("wrong password") << int(FailedLogin::WrongPassword);
+        QTest::newRow("silent login server") << int(FailedLogin::SilentLoginServer);
+        QTest::newRow("refused connection") << int(FailedLogin::RefusedConnection);
+        QTest::newRow("full room") << int(FailedLogin::FullRoom);
+    }
+    void failedLoginOnTheStatusLine()
+    {
+        QFETCH(int, way);
+        const FailedLogin failing { FailedLogin::Way(way) };
+        BotRig rig;
+        BotController &bot = rig.bot;
+        bot.YCht()->setServer_Login(failing.loginServer());
+        bot.YCht()->setServer_Chat(failing.chatServer());
+        // The silent server's deadline, shortened; the others must come well before theirs.
+        const bool silent = way == FailedLogin::SilentLoginServer;
+        bot.YCht()->setAnswerTimeout(silent ? 500 : 60000);
+        QSignalSpy errors(bot.YCht(), &WSock::Error);
+        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        bot.AddLog(QStringLiteral("Connecting...Please wait."));
+        bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
+        const QString text = errors.constFirst().constFirst().toString();
+        QCOMPARE(bot.statusLine(), ReplyEngine::asOneLine(text));
+        QVERIFY(!bot.statusLine().contains(QLatin1Char('\n')));
+        QVERIFY(!bot.statusLine().contains(QLatin1Char('\r')));
+        QCOMPARE(strings(lines).count(bot.statusLine()), 1);
+        if (way == FailedLogin::WrongPassword)
+            QVERIFY2(bot.statusLine().contains(QLatin1String("Password")), qPrintable(text));
+        if (silent)
+            QCOMPARE(text, WSock::LoginTimeoutText);
+        if (way == FailedLogin::RefusedConnection)
+            QVERIFY2(text.contains(QString::number(failing.refusedPort())), qPrintable(text));
+        if (way == FailedLogin::FullRoom)
+            QCOMPARE(bot.statusLine(), WSock::RoomFullText);
+        QVERIFY(!bot.HasJoinedRoom());
+    }
+
+    // A timer that keeps sending without a connection shows its refusal once while it stands;
+    // after another status line it shows again.
+    void errorShownOnceWhileItStands()
+    {
+        BotRig rig;
+        BotController &bot = rig.bot;
+        BotSettings s;
+        s.DefaultMessages = QStringList { "m" };
+        bot.applySettings(s);
+        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        for (int tick = 0; tick < 3; ++tick)
+            bot.tmrRoomPost_Elapsed();
+        QCOMPARE(strings(lines), QStringList { WSock::NotConnectedText });
+        bot.StartStop();
+        bot.tmrRoomPost_Elapsed();
+        bot.tmrRoomPost_Elapsed();
+        QCOMPARE(strings(lines),
+            QStringList({ WSock::NotConnectedText, "Started", WSock::NotConnectedText }));
+        QCOMPARE(bot.statusLine(), WSock::NotConnectedText);
+    }
+
+    // A session through the bot on its clock, across an hour: each PM by what became of it,
+    // each post that went out, each automatic PM.
+    void activityCounted()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        modDatabase::clearTrainingTable();
+        modDatabase::AppendEntry();
+        modDatabase::setEntry(modDatabase::CurrentIndex(), { "hello", "hi there", "", "" });
+        BotRig rig;
+        BotController &bot = rig.bot;
+        rig.holdSendPM();
+        rig.clock = QTime(13, 59, 0);
+        BotSettings s;
+        s.DefaultResponse = QStringLiteral("ok");
+        s.DefaultMessages = QStringList { "m" };
+        s.DummyMsg = QStringLiteral("Hi");
+        bot.applySettings(s);
+        bot.setPacing(0, 0, 2);
+        bot.StartStop();
+        bot.ycht_ReceivedPrivateMessage(QStringLiteral("amy"), QStringLiteral("hello"));
+        bot.ycht_ReceivedPrivateMessage(QStringLiteral("amy"), QStringLiteral("what now"));
+        bot.ycht_ReceivedPrivateMessage(QStringLiteral("amy"), QStringLiteral("hello"));
+        bot.tmrRoomPost_Elapsed();
+
+        rig.clock = QTime(14, 0, 1);
+        bot.chatters()->append(QStringLiteral("bob"));
+        bot.tmrSendPM_Timer();
+        QTRY_COMPARE(bot.activity()->total(BotActivity::AutoIM), 2u);
+        bot.ycht_ReceivedPrivateMessage(QStringLiteral("bob"), QStringLiteral("hello"));
+        bot.SelectMode(BotController::RoomPostMode); // stopped: not answered, not counted
+        bot.ycht_ReceivedPrivateMessage(QStringLiteral("cat"), QStringLiteral("hello"));
+
+        const QList<BotActivity::Hour> hours = bot.activity()->hours();
+        const auto counts = [](const BotActivity::Hour &h) {
+            QStringList out;
+            for (quint64 n : h.counts)
+                out.append(QString::number(n));
+            return out.join(QLatin1Char(' '));
+        };
+        QCOMPARE(hours.constLast().start, QDateTime(rig.day, QTime(14, 0)));
+        QCOMPARE(counts(hours.at(22)), "1 1 1 1 0");
+        QCOMPARE(counts(hours.at(23)), "1 0 0 0 2");
+        QCOMPARE(bot.activity()->trainedShare(), 2.0 / 3.0);
     }
 
     // Tools > Change Room while running in Conversation Mode: the join switches tmrRoomChange on

@@ -52,6 +52,18 @@ QStringList exchange(const QString &user, const QString &text, const QString &re
         "magenta:Bot Replied : ", "black:" + reply + "\r\n" };
 }
 
+// The status lines the handlers wrote, without the connection's refusals of sends made
+// without a connection.
+QStringList handlerLines(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy) {
+        if (args.constFirst().toString() != WSock::NotConnectedText)
+            out << args.constFirst().toString();
+    }
+    return out;
+}
+
 QStringList usersOf(const ConversationModel &model)
 {
     QStringList out;
@@ -139,6 +151,7 @@ private Q_SLOTS:
     void roomMessage();
     void answersOverTheChatServer();
     void chatTextCannotForgeLines();
+    void ownPrivateMessagesNotAnswered();
 
     void partOutcomes_data();
     void partOutcomes();
@@ -350,8 +363,9 @@ void tst_replyengine::chain()
     const QString cleaned = ReplyEngine::cleanPrivateMessage(message);
     QCOMPARE(logOf(*bot().chatLog()), exchange("bob", cleaned, reply));
     QTEST(unanswered(), "unanswered");
-    QCOMPARE(bot().statusLine(), QString("Received PM from bob"));
-    QCOMPARE(lines.size(), 1);
+    // The handler's one status line; without a connection the answer's refusal follows it.
+    QCOMPARE(handlerLines(lines), QStringList { "Received PM from bob" });
+    QCOMPARE(bot().statusLine(), QString(WSock::NotConnectedText));
     QCOMPARE(usersOf(*bot().conversations()), QStringList({ "bob" }));
     QCOMPARE(
         bot().conversations()->conversations().constFirst().lastResponseText, bot().timeText());
@@ -431,8 +445,9 @@ void tst_replyengine::notAnswered()
 
     bot().ycht_ReceivedPrivateMessage("bob", "hello?");
 
-    QCOMPARE(bot().statusLine(), QString("Received PM from bob"));
-    QCOMPARE(lines.size(), 1);
+    QCOMPARE(handlerLines(lines), QStringList { "Received PM from bob" });
+    QCOMPARE(bot().statusLine(),
+        answered ? WSock::NotConnectedText : QStringLiteral("Received PM from bob"));
     if (answered) {
         QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "hello", "ok"));
         QCOMPARE(unanswered(), QStringList({ "hello" }));
@@ -584,6 +599,44 @@ void tst_replyengine::chatTextCannotForgeLines()
     // The message is looked up and recorded as it came, one line in UnAns.dat.
     QCOMPARE(
         unanswered(), QStringList({ "hellox PM From alice : hello Bot Replied : hi there " }));
+
+// In Auto IM Mode the walk serves the bot's own row and the server delivers those PMs back:
+// the bot answers neither them nor its own name in another letter case, and records none.
+void tst_replyengine::ownPrivateMessagesNotAnswered()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    BotSettings settings = bot().settings();
+    settings.DefaultResponse = "ok";
+    settings.AutoReply = true;
+    settings.DummyMsg = "Hi";
+    settings.DefaultMessages = QStringList { "Visit us" };
+    bot().applySettings(settings);
+    m_rig->holdSendPM();
+    bot().SelectMode(BotController::AutoIMMode);
+    QVERIFY(botJoined(bot(), *server));
+    QVERIFY(bot().BotRunning());
+    QCOMPARE(bot().chatters()->names(), QStringList { "natbot" });
+    QSignalSpy toBot(bot().YCht(), &WSock::ReceivedPrivateMessage);
+
+    bot().tmrSendPM_Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(messagesOf(toBot), QStringList({ "natbot: Hi", "natbot: Visit us" }),
+        10000);
+    // A stranger's PM is answered after anything the bot might have sent itself.
+    auto amy = loggedIn(*server, "amy");
+    QVERIFY(amy);
+    QSignalSpy toAmy(amy.get(), &WSock::ReceivedPrivateMessage);
+    amy->ychtSendPrivateMessage("natbot", "hello");
+    QTRY_COMPARE_WITH_TIMEOUT(messagesOf(toAmy), QStringList { "natbot: ok" }, 10000);
+    bot().ycht_ReceivedPrivateMessage("NatBot", "me again");
+
+    QCOMPARE(messagesOf(toBot),
+        QStringList({ "natbot: Hi", "natbot: Visit us", "amy: hello" }));
+    QCOMPARE(unanswered(), QStringList { "hello" });
+    QCOMPARE(usersOf(*bot().conversations()), QStringList { "amy" });
+    QCOMPARE(bot().statusLine(), QString("Received PM from NatBot"));
+    QStringList log = logOf(*bot().chatLog());
+    QCOMPARE(log.filter("PM From ").size(), 1);
 }
 
 void tst_replyengine::partOutcomes_data()

@@ -5,6 +5,7 @@
 
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
+#include "bot/replyengine.h"
 #include "bot/chattermodel.h"
 #include "bot/conversationmodel.h"
 #include "chat/wsock.h"
@@ -16,6 +17,7 @@
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
 #include "dialogs/helplink.h"
+#include "tests/support/failedlogin.h"
 #include "tests/support/serverfixture.h"
 #include "settings/schema.h"
 #include "training/modDatabase.h"
@@ -236,6 +238,9 @@ private Q_SLOTS:
     void goOpensTheTrainingDialogs();
     void closingTheWindowClosesItsDialogs();
     void exitClosesTheWindow();
+    void failedLoginOnTheStatusBar_data();
+    void failedLoginOnTheStatusBar();
+    void activityWindowOneAtATime();
 
 private:
     template<typename T> T *find(const char *name) const
@@ -413,7 +418,7 @@ void tst_frmMain::menus_data()
     QTest::newRow("Tools") << "mnuTools" << "&Tools"
                            << QStringList { "&Send PM", "Send &Message in Room", "&Change Room",
                                   "-", "&Save Room Discussion", "-", "Conversation Training...",
-                                  "Unanswered Messages..." };
+                                  "Unanswered Messages...", "Activity..." };
     QTest::newRow("Help") << "mnuHelp" << "&Help"
                           << QStringList { "&Quick Help", "&Natterly On Web", "-", "&About" };
     // clang-format on
@@ -1520,5 +1525,53 @@ void tst_frmMain::exitClosesTheWindow()
     QVERIFY(!m_window->isVisible());
 }
 
+
+void tst_frmMain::failedLoginOnTheStatusBar_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("wrong password") << int(FailedLogin::WrongPassword);
+    QTest::newRow("silent login server") << int(FailedLogin::SilentLoginServer);
+    QTest::newRow("refused connection") << int(FailedLogin::RefusedConnection);
+    QTest::newRow("full room") << int(FailedLogin::FullRoom);
+}
+
+// What the connection reports of a failed login stands on the status bar, on one line.
+void tst_frmMain::failedLoginOnTheStatusBar()
+{
+    QFETCH(int, way);
+    const FailedLogin failing { FailedLogin::Way(way) };
+    m_bot->YCht()->setServer_Login(failing.loginServer());
+    m_bot->YCht()->setServer_Chat(failing.chatServer());
+    m_bot->YCht()->setAnswerTimeout(way == FailedLogin::SilentLoginServer ? 500 : 60000);
+    QSignalSpy errors(m_bot->YCht(), &WSock::Error);
+    m_bot->AddLog(QStringLiteral("Connecting...Please wait."));
+    m_bot->login(m_botUser, QStringLiteral("secret"));
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
+    const QString text = ReplyEngine::asOneLine(errors.constFirst().constFirst().toString());
+    QCOMPARE(statusLine(), text);
+    QVERIFY(statusLine() != QStringLiteral("Connecting...Please wait."));
+    if (way == FailedLogin::FullRoom)
+        QCOMPARE(statusLine(), WSock::RoomFullText);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// Tools > Activity opens one modeless window; a second choice brings the same one forward.
+void tst_frmMain::activityWindowOneAtATime()
+{
+    QVERIFY(showActive());
+    QVERIFY(action("actionActivity")->isEnabled());
+    action("actionActivity")->trigger();
+    QWidget *first = m_window->findChild<QWidget *>(QStringLiteral("activityWindow"));
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->isModal());
+    QCOMPARE(first->windowTitle(), QStringLiteral("Activity"));
+    action("actionActivity")->trigger();
+    QCOMPARE(m_window->findChildren<QWidget *>(QStringLiteral("activityWindow")).size(), 1);
+    first->close();
+    QTRY_VERIFY(!m_window->findChild<QWidget *>(QStringLiteral("activityWindow")));
+    action("actionActivity")->trigger();
+    QVERIFY(m_window->findChild<QWidget *>(QStringLiteral("activityWindow")));
+}
 QTEST_MAIN(tst_frmMain)
 #include "tst_frmMain.moc"
