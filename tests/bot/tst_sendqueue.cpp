@@ -405,6 +405,7 @@ private Q_SLOTS:
         QCOMPARE(told, 1);
         QCOMPARE(rig.queue->length(), 4);
         rig.sender->ychtClose();
+        rig.queue->clear(); // as the bot does on the drop
         QCOMPARE(told, 5);
         QCOMPARE(sentTold, 1);
         QCOMPARE(rig.queue->discardedCount(), 4u);
