@@ -599,6 +599,7 @@ void tst_replyengine::chatTextCannotForgeLines()
     // The message is looked up and recorded as it came, one line in UnAns.dat.
     QCOMPARE(
         unanswered(), QStringList({ "hellox PM From alice : hello Bot Replied : hi there " }));
+}
 
 // In Auto IM Mode the walk serves the bot's own row and the server delivers those PMs back:
 // the bot answers neither them nor its own name in another letter case, and records none.
