@@ -1,6 +1,6 @@
 #include "bot/replyengine.h"
 
-#include "bot/botsettings.h"
+#include "settings/botsettings.h"
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
 #include "bot/modMyFunctions.h"
