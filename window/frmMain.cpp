@@ -4,6 +4,7 @@
 #include "bot/chatlog.h"
 #include "bot/chattermodel.h"
 #include "bot/conversationmodel.h"
+#include "bot/replyengine.h"
 #include "controls/command.h"
 #include "controls/statuspage.h"
 #include "controls/tabstrip.h"
@@ -488,7 +489,11 @@ void frmMain::showConversationTraining()
 
 void frmMain::showUnansweredMessages()
 {
-    showOneAtATime(m_frmUnAns, this, [this](QDialog *made) { reportHelpFailures(made); });
+    showOneAtATime(m_frmUnAns, this, [this](frmUnAns *made) {
+        reportHelpFailures(made);
+        // A line that the training answers by now says so instead of suggesting answers.
+        made->setLookup([](const QString &line) { return ReplyEngine::ChooseResponse(line, 1); });
+    });
 }
 
 void frmMain::showChatPiece(const ChatPiece &piece)
