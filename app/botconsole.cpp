@@ -3,14 +3,142 @@
 #include "bot/botactivity.h"
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
+#include "core/localclock.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int fileDescriptor(std::FILE *out)
+{
+    std::fflush(out);
+    return ::fileno(out);
+}
+
+} // namespace
+
+ConsoleOutput::ConsoleOutput(int fd, qsizetype capacity, QObject *parent)
+    : QObject(parent)
+    , m_buffer(capacity)
+    , m_fd(fd)
+{
+    struct stat shared = {};
+    if (::fstat(fd, &shared) == 0 && (S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode)
+            || S_ISSOCK(shared.st_mode))) {
+        // Non-blocking is a mode of the open file, which a terminal shares with the shell: open
+        // the same pipe or terminal anew and set the mode on that one alone.
+        const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+        const int own = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat ownStat = {};
+        if (own >= 0 && ::fstat(own, &ownStat) == 0 && ownStat.st_dev == shared.st_dev
+            && ownStat.st_ino == shared.st_ino && ownStat.st_rdev == shared.st_rdev) {
+            m_fd = own;
+            m_ownFd = true;
+        } else {
+            if (own >= 0)
+                ::close(own);
+            // A pipe's writing end, or a socket, is this process's own as a rule.
+            if (!S_ISCHR(shared.st_mode))
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
+        m_notifier->setEnabled(false);
+        connect(m_notifier, &QSocketNotifier::activated, this, &ConsoleOutput::flush);
+    }
+    m_buffer.setDescriptor(m_fd);
+    m_latest.setSingleShot(true);
+    m_latest.setInterval(LatestFlushMs);
+    connect(&m_latest, &QTimer::timeout, this, [this] {
+        if (!(m_notifier && m_notifier->isEnabled()))
+            flush();
+    });
+    m_idleFlush = whenIdle(this, [this] {
+        if (!m_buffer.isEmpty() && !(m_notifier && m_notifier->isEnabled()))
+            flush();
+    });
+}
+
+ConsoleOutput::~ConsoleOutput()
+{
+    blockSignals(true);
+    flush();
+    m_buffer.setDescriptor(-1);
+    if (m_ownFd)
+        ::close(m_fd);
+}
+
+void ConsoleOutput::write(const QByteArray &line, bool urgent)
+{
+    if (m_broken || !m_buffer.append(line.constData(), line.size())) {
+        ++m_dropped;
+        ++m_droppedTotal;
+        return;
+    }
+    // While the descriptor is known to be full, the notifier says when it takes more.
+    if ((urgent || !m_idleFlush) && !(m_notifier && m_notifier->isEnabled()))
+        flush();
+    else if (!m_latest.isActive())
+        m_latest.start();
+}
+
+qsizetype ConsoleOutput::writeSome(const char *data, qsizetype size)
+{
+    for (;;) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n >= 0)
+            return qsizetype(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
+        return -1;
+    }
+}
+
+void ConsoleOutput::flush()
+{
+    while (!m_buffer.isEmpty()) {
+        const qsizetype n = writeSome(m_buffer.data(), m_buffer.size());
+        if (n < 0) {
+            // Nobody can ever read it (the reader has closed its end): stop trying.
+            m_broken = true;
+            qint64 lines = 0;
+            for (qsizetype i = 0; i < m_buffer.size(); ++i)
+                lines += m_buffer.data()[i] == '\n';
+            m_dropped += lines;
+            m_droppedTotal += lines;
+            m_buffer.clear();
+            break;
+        }
+        if (n == 0) {
+            if (m_notifier)
+                m_notifier->setEnabled(true);
+            return;
+        }
+        m_buffer.consume(n);
+    }
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    if (m_dropped > 0 && !m_broken) {
+        const qint64 count = m_dropped;
+        m_dropped = 0;
+        Q_EMIT linesDropped(count);
+    }
+}
 
 #include <QTimer>
 
 BotConsole::BotConsole(BotController *bot, std::FILE *out, Clock clock)
     : QObject(bot)
-    , m_out(out)
     , m_clock(std::move(clock))
     , m_bot(bot)
+    , m_output(fileDescriptor(out))
 {
     auto *activityTimer = new QTimer(this);
     activityTimer->setObjectName(QStringLiteral("activityTimer"));
@@ -18,37 +146,47 @@ BotConsole::BotConsole(BotController *bot, std::FILE *out, Clock clock)
     connect(activityTimer, &QTimer::timeout, this, &BotConsole::printActivity);
     activityTimer->start();
 
-    print(QStringLiteral("title"), bot->title());
+    print("title", bot->title(), true);
     if (!bot->statusLine().isEmpty())
-        print(QStringLiteral("status"), bot->statusLine());
+        print("status", bot->statusLine());
     connect(bot, &BotController::titleChanged, this,
-        [this](const QString &title) { print(QStringLiteral("title"), title); });
+        [this](const QString &title) { print("title", title, true); });
     connect(bot, &BotController::statusLineChanged, this,
-        [this](const QString &text) { print(QStringLiteral("status"), text); });
+        [this](const QString &text) { print("status", text); });
     connect(bot->chatLog(), &ChatLog::appended, this, [this](const ChatPiece &piece) {
         const QStringList lines = m_chatLines.add(piece.text);
         for (const QString &line : lines) {
             if (!line.trimmed().isEmpty())
-                print(QStringLiteral("chat"), line);
+                print("chat", line);
         }
+    });
+    connect(&m_output, &ConsoleOutput::linesDropped, this, [this](qint64 count) {
+        print("console",
+            QStringLiteral("%1 lines dropped while standard output took no more").arg(count));
     });
 }
 
 QString BotConsole::formatLine(const QTime &time, const QString &kind, const QString &text)
 {
-    return time.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + kind
-        + QStringLiteral(": ") + plainLine(text);
+    QByteArray stamp;
+    LocalClock::appendTime(stamp, time);
+    return QString::fromLatin1(stamp) + kind + QStringLiteral(": ") + plainLine(text);
 }
 
 void BotConsole::printActivity()
 {
-    print(QStringLiteral("activity"), m_bot->activity()->totalsLine());
+    print("activity", m_bot->activity()->totalsLine());
 }
 
-void BotConsole::print(const QString &kind, const QString &text)
+void BotConsole::print(const char *kind, const QString &text, bool urgent)
 {
-    const QTime time = m_clock ? m_clock() : QTime::currentTime();
-    const QByteArray line = formatLine(time, kind, text).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
-    std::fflush(m_out);
+    const QTime time = m_clock ? m_clock() : LocalClock::now().time();
+    QByteArray line;
+    line.reserve(text.size() + 24);
+    LocalClock::appendTime(line, time);
+    line += kind;
+    line += ": ";
+    line += plainLine(text).toUtf8();
+    line += '\n';
+    m_output.write(line, urgent);
 }

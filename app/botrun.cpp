@@ -100,11 +100,14 @@ void applyOptions(const NatterlyOptions &options, BotController *bot)
 
 std::unique_ptr<Transcript> startTranscript(BotController *bot)
 {
-    if (!Transcript::enabledInSettings())
+    const Transcript::Settings settings = Transcript::settingsFromStore();
+    if (!settings.enabled)
         return nullptr;
     auto transcript = std::make_unique<Transcript>(modDatabase::dataFolder());
+    transcript->apply(settings);
     transcript->follow(bot->chatLog());
     QObject::connect(transcript.get(), &Transcript::writeFailed, bot, &BotController::AddLog);
+    QObject::connect(transcript.get(), &Transcript::limitReached, bot, &BotController::AddLog);
     return transcript;
 }
 

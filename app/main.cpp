@@ -1,6 +1,7 @@
 #include "app/botrun.h"
 #include "app/natterlyoptions.h"
 #include "bot/botcontroller.h"
+#include "app/terminationsignals.h"
 #include "core/product.h"
 #include "window/frmMain.h"
 
@@ -39,6 +40,7 @@ int runWithWindow(const NatterlyOptions &options)
 
 int main(int argc, char *argv[])
 {
+    ignoreOutputSignals();
     // Without a display, or with --headless, no GUI application is made at all.
     const bool headless = headlessWanted(argumentList(argc, argv));
     std::unique_ptr<QCoreApplication> app;

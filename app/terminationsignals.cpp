@@ -22,6 +22,12 @@ void onSignal(int signalNumber)
 
 } // namespace
 
+void ignoreOutputSignals()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
 {

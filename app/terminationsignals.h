@@ -6,6 +6,11 @@
 
 class QSocketNotifier;
 
+// SIGPIPE and SIGXFSZ ignored for the whole program: a reader of standard output that went
+// away, or a file grown to the size limit, is then a write error that its writer reports,
+// never the end of the program.
+void ignoreOutputSignals();
+
 // SIGINT and SIGTERM as a Qt signal in the event loop: the handler only writes the signal's
 // number into a socket pair, whose other end a notifier reads. One at a time; the former
 // handlers come back when it goes.

@@ -27,3 +27,11 @@ target_compile_definitions(bench_botattack
     PRIVATE NATTERLY_PATH="$<TARGET_FILE:natterly>" YCHTD_PATH="$<TARGET_FILE:ychtd>")
 add_dependencies(bench_botattack natterly ychtd)
 set_target_properties(bench_botattack PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# The headless bot and the local chat server as programs of their own, clients in the benchmark:
+# private messages answered a second and the bot's CPU time per answer.
+add_executable(bench_headlessroad ${CMAKE_CURRENT_LIST_DIR}/bot/bench_headlessroad.cpp)
+target_link_libraries(bench_headlessroad PRIVATE natterly_chat natterly_settings natterly_training)
+set_target_properties(bench_headlessroad
+    PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+add_dependencies(bench_headlessroad natterly ychtd)

@@ -11,10 +11,12 @@
 #include "bot/rtfwriter.h"
 #include "bot/sendqueue.h"
 #include "chat/wsock.h"
+#include "core/localclock.h"
 #include "core/product.h"
 #include "timer/timer.h"
 #include "settings/schema.h"
 #include "training/modDatabase.h"
+#include "training/unansweredfile.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -144,6 +146,8 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
         m_environment.randomSeed ? *m_environment.randomSeed + 1
                                  : QRandomGenerator::system()->generate(),
         this);
+    // What UnAns.dat leaves out, or cannot write, shows on the status line.
+    connect(&UnansweredFile::instance(), &UnansweredFile::report, this, &BotController::AddLog);
 }
 
 BotController::~BotController() = default;
@@ -180,7 +184,7 @@ qint64 BotController::nowMs() const
 
 QTime BotController::timeOfDay() const
 {
-    return m_environment.timeOfDay ? m_environment.timeOfDay() : QTime::currentTime();
+    return m_environment.timeOfDay ? m_environment.timeOfDay() : LocalClock::now().time();
 }
 
 QString BotController::timeText() const

@@ -188,7 +188,7 @@ ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
         outcome = AnsweredFromTraining;
         if (reply.isEmpty()) {
             reply = m_settings.DefaultResponse;
-            modDatabase::AppendUnanswered(asOneLine(text));
+            modDatabase::AppendUnanswered(asOneLine(text), strUser);
             outcome = AnsweredWithDefault;
         }
         // The exchange is written when the reply goes out; a reply dropped while it waited

@@ -8,6 +8,7 @@
 #include "training/loadorder.h"
 #include "training/modXML.h"
 #include "training/searchbuffer.h"
+#include "training/unansweredfile.h"
 
 #include <QCollator>
 #include <QDir>
@@ -42,6 +43,7 @@ struct Database
     quint64 requestedGeneration = 0;
     // Last, so that it ends its worker before the rest goes.
     IndexBuilder builder;
+    QString unansweredFolder;
 };
 
 Database &db()
@@ -699,26 +701,32 @@ QString lastSaveError()
     return db().saveError;
 }
 
+UnansweredFile &unansweredFile()
+{
+    UnansweredFile &file = UnansweredFile::instance();
+    // The path is made again only when the folder changes.
+    Database &d = db();
+    const QString folder = dataFolder();
+    if (folder != d.unansweredFolder || file.path().isEmpty()) {
+        d.unansweredFolder = folder;
+        file.setPath(filePath(QStringLiteral("UnAns.dat")));
+    }
+    return file;
+}
+
 void AppendUnanswered(const QString &message)
 {
-    QFile file(filePath(QStringLiteral("UnAns.dat")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(Ansi::toBytes(message) + "\r\n");
+    unansweredFile().append(message);
+}
+
+void AppendUnanswered(const QString &message, const QString &sender)
+{
+    unansweredFile().append(message, sender);
 }
 
 QStringList ReadUnanswered()
 {
-    QStringList lines;
-    QByteArray bytes;
-    // What was read before a failure is still given.
-    readWhole(filePath(QStringLiteral("UnAns.dat")), &bytes);
-    for (QByteArray &line : splitLines(bytes)) {
-        if (line.endsWith('\n'))
-            line.chop(line.endsWith("\r\n") ? 2 : 1);
-        lines.append(Ansi::toText(line));
-    }
-    return lines;
+    return unansweredFile().readLines();
 }
 
 QStringList ReadUnanswered(int maxLines)
@@ -740,25 +748,12 @@ QStringList ReadUnanswered(int maxLines)
 
 bool DeleteUnanswered()
 {
-    const QString path = filePath(QStringLiteral("UnAns.dat"));
-    return !QFileInfo::exists(path) || QFile::remove(path);
+    return unansweredFile().remove();
 }
 
 bool DeleteUnanswered(int count)
 {
-    const QString path = filePath(QStringLiteral("UnAns.dat"));
-    if (count <= 0 || !QFileInfo::exists(path))
-        return true;
-    QByteArray bytes;
-    if (!readWhole(path, &bytes))
-        return false;
-    const std::vector<QByteArray> lines = splitLines(bytes);
-    if (qsizetype(count) >= qsizetype(lines.size()))
-        return QFile::remove(path);
-    QByteArray rest;
-    for (auto it = lines.begin() + count; it != lines.end(); ++it)
-        rest += *it;
-    return SaveFile::writeWhole(path, rest);
+    return unansweredFile().removeFirst(count);
 }
 
 } // namespace modDatabase

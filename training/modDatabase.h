@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+class UnansweredFile;
+
 // What the bot has been taught, Data.xml that holds it, and UnAns.dat with the messages it had
 // no answer for. Process-wide state, used from the window thread only.
 namespace modDatabase {
@@ -85,7 +87,11 @@ bool SaveTrainingTable();
 // Why the last SaveTrainingTable failed, as the system words it; empty after a success.
 QString lastSaveError();
 
+// UnAns.dat, through UnansweredFile (its bounds and reports are there).
+UnansweredFile &unansweredFile();
 void AppendUnanswered(const QString &message);
+// With the sender, whose lines a day are bounded.
+void AppendUnanswered(const QString &message, const QString &sender);
 QStringList ReadUnanswered();
 // The first maxLines lines only; the rest of the file is not read.
 QStringList ReadUnanswered(int maxLines);

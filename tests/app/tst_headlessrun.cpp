@@ -14,6 +14,8 @@
 #include "training/modDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -110,13 +112,29 @@ QString runtimeFolder(const QString &home)
 bool consoleShaped(const QByteArray &out)
 {
     static const QRegularExpression line(
-        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d (title|status|chat): .*$"));
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d (title|status|chat|console): .*$"));
     const QList<QByteArray> lines = out.split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         if (!line.match(QString::fromUtf8(lines.at(i))).hasMatch())
             return false;
     }
     return out.endsWith('\n');
+}
+
+// A local chat server as a child program on ports the system picks.
+bool startServer(Child &server, const QStringList &extra, QString *login, QString *chat)
+{
+    server.process.start(QStringLiteral(YCHTD_PATH),
+        QStringList { QStringLiteral("--login-port"), QStringLiteral("0"),
+            QStringLiteral("--chat-port"), QStringLiteral("0") }
+            + extra);
+    if (!server.waitForOutput("\nchat ")
+        || !QTest::qWaitFor([&] { return server.out.count('\n') >= 2; }, Patience))
+        return false;
+    const QList<QByteArray> listeners = server.out.trimmed().split('\n');
+    *login = QString::fromLatin1(listeners.at(0).split(' ').at(1));
+    *chat = QString::fromLatin1(listeners.at(1).split(' ').at(1));
+    return listeners.at(0).startsWith("login ") && listeners.at(1).startsWith("chat ");
 }
 
 } // namespace
@@ -608,6 +626,117 @@ private Q_SLOTS:
             "forged  Bot Replied : ok  \\n$"));
         QVERIFY2(stamped.match(text).hasMatch(), qPrintable(text));
         QVERIFY(transcripts.constFirst().startsWith(QStringLiteral("transcript-") + text.left(10)));
+    }
+
+    // Output never stops the bot. With standard output a pipe that nobody reads, the bot goes
+    // on answering, keeps every line in its transcript, drops and counts the console lines
+    // beyond its buffer, and says so once the pipe is read again; with a reader that went away
+    // (as "| head -1" does) it goes on without standard output. Either way SIGTERM ends it at
+    // once with 0.
+    void outputThatStops_data()
+    {
+        QTest::addColumn<bool>("readerGone");
+        QTest::newRow("stalled") << false;
+        QTest::newRow("closed") << true;
+    }
+    void outputThatStops()
+    {
+        QFETCH(bool, readerGone);
+        Child server;
+        QString login;
+        QString chat;
+        QVERIFY(startServer(server, { QStringLiteral("--flood"), QStringLiteral("0") }, &login,
+            &chat));
+        WSock alice;
+        alice.setServer_Login(login);
+        alice.setServer_Chat(chat);
+        alice.setLogin_Username(QStringLiteral("alice"));
+        alice.setLogin_Password(QStringLiteral("pw"));
+        QSignalSpy connected(&alice, &WSock::Connected);
+        QSignalSpy joined(&alice, &WSock::RoomJoined);
+        QSignalSpy entered(&alice, &WSock::UserEntered);
+        QSignalSpy pms(&alice, &WSock::ReceivedPrivateMessage);
+        alice.ychtConnect();
+        QVERIFY(connected.wait(Patience));
+        alice.ychtJoinRoom(QStringLiteral("Lounge"));
+        QVERIFY(joined.wait(Patience));
+
+        int fds[2];
+        QCOMPARE(::pipe2(fds, O_CLOEXEC), 0);
+        const auto closePipe = qScopeGuard([&] {
+            for (int fd : fds) {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("data"));
+        QProcessEnvironment env = botEnvironment(home.path());
+        env.insert(QStringLiteral("YCHT_PASSWORD"), QStringLiteral("pw"));
+        Child bot;
+        bot.process.setProcessEnvironment(env);
+        bot.process.setStandardOutputFile(
+            QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fds[1]));
+        bot.process.start(QStringLiteral(NATTERLY_PATH),
+            { QStringLiteral("--headless"), QStringLiteral("--user"), QStringLiteral("natterlybot"),
+                QStringLiteral("--login-server"), login, QStringLiteral("--chat-server"), chat,
+                QStringLiteral("--data-dir"), data, QStringLiteral("--room"),
+                QStringLiteral("Lounge"), QStringLiteral("--send-rate"), QStringLiteral("0") });
+        ::close(fds[1]);
+        fds[1] = -1;
+        QVERIFY(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK) == 0);
+        QByteArray out;
+        const auto readSome = [&] {
+            char piece[65536];
+            ssize_t n;
+            while ((n = ::read(fds[0], piece, sizeof piece)) > 0)
+                out.append(piece, qsizetype(n));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
+        if (readerGone) {
+            QTRY_VERIFY_WITH_TIMEOUT((readSome(), out.contains('\n')), Patience);
+            ::close(fds[0]);
+            fds[0] = -1;
+        }
+
+        // About 2 MB of chat lines: more than the pipe and the bot's buffer hold.
+        const QString text = QString(480, QLatin1Char('x'));
+        constexpr int Messages = 4000;
+        for (int i = 0; i < Messages; ++i) {
+            alice.ychtSendMessage(text);
+            // Alice reads her room too: the server lets no client's unread output grow.
+            if (i % 100 == 99)
+                QTest::qWait(5);
+        }
+        alice.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("still there"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pms.isEmpty(), Patience);
+        QCOMPARE(pms.constFirst(),
+            (QVariantList { QStringLiteral("natterlybot"), QStringLiteral("ok") }));
+
+        if (!readerGone) {
+            // Read again: what waited comes, then one line for what was dropped.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (readSome(), out.contains("lines dropped while standard output took no more\n")),
+                Patience);
+            QVERIFY(consoleShaped(out));
+            QVERIFY(out.count(" chat: alice : xxxx") < Messages);
+        }
+
+        QElapsedTimer ending;
+        ending.start();
+        bot.process.terminate();
+        QVERIFY2(bot.waitForExit(0), bot.err.constData());
+        QVERIFY2(ending.elapsed() < 5000, QByteArray::number(ending.elapsed()).constData());
+        QVERIFY2(bot.err.isEmpty(), bot.err.constData());
+
+        // Nothing was lost where it is kept.
+        const QStringList transcripts
+            = QDir(data).entryList({ QStringLiteral("transcript-*.txt") }, QDir::Files);
+        QCOMPARE(transcripts.size(), 1);
+        QFile transcript(QDir(data).filePath(transcripts.constFirst()));
+        QVERIFY(transcript.open(QIODevice::ReadOnly));
+        QCOMPARE(transcript.readAll().count(" alice : " + text.toLatin1() + '\n'), Messages);
     }
 
 private:

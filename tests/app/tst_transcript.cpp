@@ -3,6 +3,8 @@
 #include "settings/modsettings.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -11,6 +13,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +23,14 @@ enum Cause { DiskFull, SizeLimit, Folder };
 QDateTime at(int year, int month, int day, int hour, int minute, int second)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+// Runs the event loop until it has nothing left to do (a wait in QTest polls instead).
+void runEventLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QByteArray contents(const QString &path)
@@ -110,10 +122,14 @@ private Q_SLOTS:
         log.write(QString::fromUtf8("café ☕\r\n"), ChatLog::Black);
         m_now = m_now.addSecs(1);
         log.write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
+        // Lines wait for the event loop to be idle.
+        QCOMPARE(contents(transcript.filePath()), QByteArray());
+        runEventLoop();
         QCOMPARE(contents(transcript.filePath()),
             QByteArray("2026-12-17 14:03:05 India:1 : Welcome\n"
                        "2026-12-17 14:03:05 PM From alice : caf\xc3\xa9 \xe2\x98\x95\n"));
         log.write(QStringLiteral("ok\r\n"), ChatLog::Black);
+        transcript.flush();
 
         QCOMPARE(
             transcript.filePath(), m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt")));
@@ -134,6 +150,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             log.write(QStringLiteral("line %1\r\n").arg(i));
         QVERIFY(log.lineCount() <= 2);
+        transcript.flush();
         QCOMPARE(contents(transcript.filePath()).count('\n'), 5);
         QVERIFY(contents(transcript.filePath()).startsWith("2026-12-17 14:03:05 line 0\n"));
     }
@@ -148,6 +165,7 @@ private Q_SLOTS:
 
         Transcript transcript(m_dir->path(), clock());
         transcript.addText(QStringLiteral("later\r\n"));
+        transcript.flush();
         QCOMPARE(contents(existing.fileName()),
             QByteArray("2026-12-17 09:00:00 earlier\n2026-12-17 14:03:05 later\n"));
     }
@@ -160,6 +178,7 @@ private Q_SLOTS:
         transcript.addText(QStringLiteral("before midnight\r\n"));
         m_now = at(2026, 12, 18, 0, 0, 1);
         transcript.addText(QStringLiteral("after midnight\r\n"));
+        transcript.flush();
         QCOMPARE(
             transcript.filePath(), m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt")));
 
@@ -230,6 +249,7 @@ private Q_SLOTS:
         Transcript transcript(m_dir->path(), clock());
         QSignalSpy failed(&transcript, &Transcript::writeFailed);
         transcript.addText(QStringLiteral("one\r\n"));
+        transcript.flush();
         QCOMPARE(failed.size(), 1);
         const QString message = failed.constFirst().constFirst().toString();
         QVERIFY2(message.startsWith(QStringLiteral("Transcript: cannot write ")
@@ -239,6 +259,7 @@ private Q_SLOTS:
         QVERIFY(transcript.isFailing());
 
         transcript.addText(QStringLiteral("two\r\nthree\r\n"));
+        transcript.flush();
         QCOMPARE(failed.size(), 1);
 
         // Room again.
@@ -254,6 +275,7 @@ private Q_SLOTS:
             break;
         }
         transcript.addText(QStringLiteral("four\r\n"));
+        transcript.flush();
         QVERIFY(!transcript.isFailing());
         QCOMPARE(contents(path),
             (cause == SizeLimit ? earlier : QByteArray()) + "2026-12-17 14:03:05 four\n");
@@ -264,7 +286,152 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
         transcript.addText(QStringLiteral("five\r\n"));
+        transcript.flush();
         QCOMPARE(failed.size(), 2);
+    }
+
+    // A day's file takes at most its bound; the lines beyond are counted and said once, and
+    // one line at the day's end (or at the close) tells how many. The next day starts anew.
+    void dailyBound()
+    {
+        Transcript transcript(m_dir->path(), clock());
+        transcript.setDailyLimit(100);
+        QSignalSpy reached(&transcript, &Transcript::limitReached);
+        for (int i = 0; i < 6; ++i)
+            transcript.addText(QStringLiteral("line number %1 of the day\r\n").arg(i));
+        // 20 bytes of stamp and 25 of text with the line end: two lines fit.
+        QCOMPARE(transcript.leftOutLines(), 4);
+        QCOMPARE(reached.size(), 1);
+        m_now = at(2026, 12, 18, 0, 0, 1);
+        transcript.addText(QStringLiteral("next day\r\n"));
+        transcript.close();
+        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
+            QByteArray("2026-12-17 14:03:05 line number 0 of the day\n"
+                       "2026-12-17 14:03:05 line number 1 of the day\n"
+                       "2026-12-18 00:00:01 Transcript: 4 lines (0.0 MiB) left out after the "
+                       "day's 0 MiB\n"));
+        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt"))),
+            QByteArray("2026-12-18 00:00:01 next day\n"));
+        QCOMPARE(reached.size(), 1);
+    }
+
+    // What a file held before counts against the day's bound; the close tells what was left.
+    void dailyBoundCountsTheFileAndClose()
+    {
+        QFile existing(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write(QByteArray(90, 'x') + '\n');
+        existing.close();
+        {
+            Transcript transcript(m_dir->path(), clock());
+            transcript.setDailyLimit(100);
+            transcript.addText(QStringLiteral("no room\r\n"));
+            QCOMPARE(transcript.leftOutLines(), 1);
+        }
+        QCOMPARE(contents(existing.fileName()),
+            QByteArray(90, 'x') + "\n2026-12-17 14:03:05 Transcript: 1 lines (0.0 MiB) left out "
+                                 "after the day's 0 MiB\n");
+    }
+
+    // On opening a day's file, transcripts older than the days kept go; other files stay.
+    void oldTranscriptsRemoved()
+    {
+        const QStringList names { "transcript-2026-11-16.txt", "transcript-2026-11-17.txt",
+            "transcript-2026-12-16.txt", "transcript-2025-01-01.txt", "transcript-old.txt",
+            "transcript-2026-11-01.txt.bak", "notes.txt" };
+        for (const QString &name : names) {
+            QFile file(m_dir->filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        Transcript transcript(m_dir->path(), clock());
+        transcript.setKeepDays(30);
+        transcript.addText(QStringLiteral("today\r\n"));
+        QStringList left = QDir(m_dir->path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(left,
+            QStringList({ "notes.txt", "transcript-2026-11-01.txt.bak",
+                "transcript-2026-11-17.txt", "transcript-2026-12-16.txt",
+                "transcript-2026-12-17.txt", "transcript-old.txt" }));
+
+        // 0 keeps every file.
+        QFile older(m_dir->filePath(QStringLiteral("transcript-2020-01-01.txt")));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.close();
+        Transcript keeper(m_dir->path(), clock());
+        keeper.setKeepDays(0);
+        keeper.addText(QStringLiteral("today\r\n"));
+        QVERIFY(older.exists());
+    }
+
+    // A write that fails in the middle of the lines waiting leaves the lines before it whole
+    // and no part of the line it failed in.
+    void failedFlushLeavesWholeLines()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"));
+        struct rlimit limit = {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const struct rlimit unlimited = limit;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        Transcript transcript(m_dir->path(), clock());
+        QSignalSpy failed(&transcript, &Transcript::writeFailed);
+        transcript.addText(QStringLiteral("first\r\nsecond\r\nthird\r\n"));
+        // Room for the first line and half the second.
+        limit.rlim_cur = 26 + 13;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        transcript.flush();
+        QCOMPARE(contents(path), QByteArray("2026-12-17 14:03:05 first\n"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.constFirst().constFirst().toString().endsWith("File too large"));
+    }
+
+    // A crash of the program's own making still writes the lines that wait.
+    void crashWritesWhatWaits()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"));
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            Transcript transcript(m_dir->path(), clock());
+            transcript.addText(QStringLiteral("before the crash\r\n"));
+            ::raise(SIGSEGV);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(!(WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        QCOMPARE(contents(path), QByteArray("2026-12-17 14:03:05 before the crash\n"));
+    }
+
+    void settingsFromStore_data()
+    {
+        QTest::addColumn<QString>("maxMiB"); // null: no key
+        QTest::addColumn<QString>("keepDays");
+        QTest::addColumn<int>("wantedMaxMiB");
+        QTest::addColumn<int>("wantedKeepDays");
+        QTest::newRow("absent") << QString() << QString() << 64 << 30;
+        QTest::newRow("given") << "10" << "7" << 10 << 7;
+        QTest::newRow("none") << "0" << "0" << 0 << 0;
+        QTest::newRow("not numbers") << "lots" << "-3" << 64 << 30;
+    }
+    void settingsFromStore()
+    {
+        QFETCH(QString, maxMiB);
+        QFETCH(QString, keepDays);
+        QFETCH(int, wantedMaxMiB);
+        QFETCH(int, wantedKeepDays);
+        modSettings::useStoreFile(m_dir->filePath(QStringLiteral("settings.ini")));
+        if (!maxMiB.isNull())
+            modSettings::WriteSetting(QStringLiteral("General"), Transcript::MaxMiBKey, maxMiB);
+        if (!keepDays.isNull())
+            modSettings::WriteSetting(QStringLiteral("General"), Transcript::KeepDaysKey, keepDays);
+        const Transcript::Settings settings = Transcript::settingsFromStore();
+        QCOMPARE(settings.maxMiB, wantedMaxMiB);
+        QCOMPARE(settings.keepDays, wantedKeepDays);
+        modSettings::useStoreFile(QString());
     }
 
     void enabledInSettings_data()
