@@ -8,6 +8,7 @@
 #include "bench/benchsupport.h"
 #include "chat/wsock.h"
 #include "settings/modsettings.h"
+#include "settings/schema.h"
 #include "training/modDatabase.h"
 
 #include <QCommandLineParser>
@@ -223,13 +224,10 @@ int main(int argc, char *argv[])
     const QString configFolder = home.filePath(QStringLiteral("config/Ntly2"));
     QDir().mkpath(configFolder);
     modSettings::useStoreFile(configFolder + QStringLiteral("/Ntly2.conf"));
-    for (const modSettings::BuiltInSetting &s : modSettings::BuiltInSettings)
-        modSettings::WriteSetting(
-            QLatin1String(s.section), QLatin1String(s.key), QLatin1String(s.text));
-    modSettings::WriteSetting(QLatin1String(modSettings::SectionGeneral),
-        QStringLiteral("StartInAdv"), QStringLiteral("0"));
-    modSettings::WriteSetting(QLatin1String(modSettings::SectionGeneral),
-        QStringLiteral("DefaultResponse"), DefaultResponse);
+    BotSettings values = modSettings::builtIn();
+    values.StartInAdv = false;
+    values.DefaultResponse = DefaultResponse;
+    modSettings::write(values);
     modSettings::useStoreFile(QString());
 
     Program server(true);
