@@ -4,6 +4,7 @@
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
 #include "core/localclock.h"
+#include "core/writesome.h"
 
 #include <QSocketNotifier>
 
@@ -89,16 +90,7 @@ void ConsoleOutput::write(const QByteArray &line, bool urgent)
 
 qsizetype ConsoleOutput::writeSome(const char *data, qsizetype size)
 {
-    for (;;) {
-        const ssize_t n = ::write(m_fd, data, size_t(size));
-        if (n >= 0)
-            return qsizetype(n);
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return 0;
-        return -1;
-    }
+    return Posix::writeSome(m_fd, data, size);
 }
 
 void ConsoleOutput::flush()
@@ -136,8 +128,8 @@ void ConsoleOutput::flush()
 
 BotConsole::BotConsole(BotController *bot, std::FILE *out, Clock clock)
     : QObject(bot)
-    , m_clock(std::move(clock))
     , m_bot(bot)
+    , m_clock(std::move(clock))
     , m_output(fileDescriptor(out))
 {
     auto *activityTimer = new QTimer(this);

@@ -1,5 +1,7 @@
 #include "server/serverlog.h"
 
+#include "core/writesome.h"
+
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -145,17 +147,7 @@ void LogSink::write(const QByteArray &line)
 qsizetype LogSink::writeSome(const char *data, qsizetype size)
 {
 #ifdef Q_OS_UNIX
-    for (;;) {
-        const ssize_t n = m_socket ? ::send(m_fd, data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL)
-                                   : ::write(m_fd, data, size_t(size));
-        if (n >= 0)
-            return qsizetype(n);
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return 0;
-        return -1;
-    }
+    return Posix::writeSome(m_fd, data, size, m_socket);
 #else
     return qsizetype(std::fwrite(data, 1, size_t(size), stderr));
 #endif
