@@ -12,6 +12,7 @@
 #include "server/ychtserver.h"
 #include "settings/schema.h"
 #include "training/modDatabase.h"
+#include "training/unansweredfile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -529,6 +530,10 @@ int main(int argc, char *argv[])
         unanswered, qlonglong(bot.chatLog()->lineCount()), bot.conversations()->count());
     std::printf("VmRSS after all answered PMs: %.1f MiB\n", Bench::residentMiB());
 
+    // UnAns.dat keeps at most a number of lines per sender a day (each sender here misses more
+    // often than that) and in all.
+    const int recordedUnanswered = std::min({ botRoad.defaultAnswers(),
+        int(senders.size()) * UnansweredFile::SenderDailyLimit, UnansweredFile::FileLineLimit });
     int strays = 0;
     for (const auto &s : senders)
         strays += s->strays();
@@ -536,7 +541,7 @@ int main(int argc, char *argv[])
         std::printf("private messages from no one waited for: %d\n", strays);
     clean = clean && botRoad.answered() == botRoad.sent() && botRoad.sent() == pms
         && botRoad.extra() == 0 && botRoad.wrong() == 0 && strays == 0
-        && unanswered == botRoad.defaultAnswers();
+        && unanswered == recordedUnanswered;
     if (!clean)
         std::printf("FAILED: messages lost, answered twice or answered the wrong way\n");
     return clean ? 0 : 1;
