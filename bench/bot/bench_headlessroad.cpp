@@ -30,6 +30,7 @@
 
 namespace {
 
+const QString BotRoom = QStringLiteral("India:1");
 const QString BotName = QStringLiteral("natterbot");
 const QString DefaultResponse = QStringLiteral("Sorry, I have no answer to that.");
 
@@ -282,6 +283,16 @@ int main(int argc, char *argv[])
             return 1;
         }
         senders.push_back(std::move(sender));
+    }
+    // The bot answers once it runs, and it runs once it is in its room: the first sender waits
+    // there for it, so that no first message reaches a bot that is not logged in yet.
+    bool botInRoom = false;
+    QObject::connect(&senders.front()->ycht, &WSock::UserEntered,
+        [&](const QString &strUser) { botInRoom = botInRoom || strUser == BotName; });
+    senders.front()->ycht.ychtJoinRoom(BotRoom);
+    if (!waitUntil([&] { return botInRoom; }, 20000)) {
+        std::fprintf(stderr, "bench_headlessroad: the bot did not come to its room\n");
+        return 1;
     }
     // The bot is in its room and answering once a first message comes back.
     int warmUp = senderCount;
