@@ -3,13 +3,39 @@
 // What the timing programs share: memory readings and the random training table they build.
 #include "training/modDatabase.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <malloc.h>
 
+#include <functional>
+
 namespace Bench {
+
+// Runs the event loop until the condition holds or the time is up; returns the condition.
+inline bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// Runs the event loop for a while.
+inline void spin(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
 
 // Roughly the letter frequencies of English, so that searches meet realistic near misses;
 // j, q, x and z are left out, so a word holding one of them is in no trained message.

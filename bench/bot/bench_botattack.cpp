@@ -6,6 +6,7 @@
 // the growth of its data folder, and whether a normal user's one private message, sent in the
 // middle of the attack, was answered and after how long. Every attack is bounded in count and
 // in time; a fresh bot and server serve each one.
+#include "bench/benchsupport.h"
 #include "chat/wsock.h"
 #include "ycht/ychtcodec.h"
 #include "ycht/ychtprotocol.h"
@@ -40,25 +41,8 @@ const QString BotName = QStringLiteral("natbot");
 const QString QuietName = QStringLiteral("quietuser");
 constexpr int Patience = 20000;
 
-// Runs the loop until the condition holds or the time is up; returns the condition.
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-void spin(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
+using Bench::spin;
+using Bench::waitFor;
 
 qint64 folderBytes(const QString &path)
 {

@@ -71,18 +71,6 @@ double peakMiBOf(qint64 pid)
     return 0;
 }
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
-
 // A program with its standard output collected (or thrown away) as it comes.
 class Program
 {
@@ -236,7 +224,7 @@ int main(int argc, char *argv[])
         { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--chat-port"),
             QStringLiteral("0"), QStringLiteral("--flood"), QStringLiteral("0"),
             QStringLiteral("--room-capacity"), QString::number(senderCount + 10) });
-    if (!waitUntil([&] { return server.out.count('\n') >= 2; }, 10000)) {
+    if (!Bench::waitFor([&] { return server.out.count('\n') >= 2; }, 10000)) {
         std::fprintf(stderr, "bench_headlessroad: the server did not start\n");
         return 1;
     }
@@ -278,7 +266,7 @@ int main(int argc, char *argv[])
         sender->ycht.setLogin_Username(QStringLiteral("sender%1").arg(i + 1));
         sender->ycht.setLogin_Password(QStringLiteral("bench"));
         sender->ycht.ychtConnect();
-        if (!waitUntil([&] { return loggedIn; }, 10000)) {
+        if (!Bench::waitFor([&] { return loggedIn; }, 10000)) {
             std::fprintf(stderr, "bench_headlessroad: a sender could not log in\n");
             return 1;
         }
@@ -290,7 +278,7 @@ int main(int argc, char *argv[])
     QObject::connect(&senders.front()->ycht, &WSock::UserEntered,
         [&](const QString &strUser) { botInRoom = botInRoom || strUser == BotName; });
     senders.front()->ycht.ychtJoinRoom(BotRoom);
-    if (!waitUntil([&] { return botInRoom; }, 20000)) {
+    if (!Bench::waitFor([&] { return botInRoom; }, 20000)) {
         std::fprintf(stderr, "bench_headlessroad: the bot did not come to its room\n");
         return 1;
     }
@@ -304,7 +292,7 @@ int main(int argc, char *argv[])
             n += s->answered;
         return n;
     };
-    if (!waitUntil([&] { return answered() == senderCount; }, 20000)) {
+    if (!Bench::waitFor([&] { return answered() == senderCount; }, 20000)) {
         std::fprintf(stderr, "bench_headlessroad: the bot does not answer\n");
         return 1;
     }
@@ -316,7 +304,7 @@ int main(int argc, char *argv[])
     int budget = pms;
     for (auto &s : senders)
         s->start(window, &budget);
-    const bool done = waitUntil([&] { return answered() >= senderCount + pms; }, 600000);
+    const bool done = Bench::waitFor([&] { return answered() >= senderCount + pms; }, 600000);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const CpuTime after = cpuOf(pid);
     const int count = answered() - senderCount;

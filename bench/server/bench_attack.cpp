@@ -5,6 +5,7 @@
 // memory, its CPU time, what the attack achieved, and the messages the good pair lost.
 // Every loop is bounded in count and in time; every connection goes to 127.0.0.1 (from
 // addresses of 127.0.0.0/8, so that the limit per address does not stop the attacker at once).
+#include "bench/benchsupport.h"
 #include "chat/wsock.h"
 #include "ycht/ychtcodec.h"
 #include "ycht/ychtlogin.h"
@@ -40,25 +41,8 @@ const QString Room = QStringLiteral("Lounge");
 
 // --- The event loop, bounded ----------------------------------------------------------------
 
-// Runs the loop until the condition holds or the time is up; returns the condition.
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-void spin(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
+using Bench::spin;
+using Bench::waitFor;
 
 int raiseOwnFileLimit()
 {
