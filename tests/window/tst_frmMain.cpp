@@ -17,7 +17,9 @@
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
 #include "dialogs/helplink.h"
+#include "tests/support/dialogrig.h"
 #include "tests/support/failedlogin.h"
+#include "tests/support/modalanswerer.h"
 #include "tests/support/serverfixture.h"
 #include "settings/schema.h"
 #include "training/modDatabase.h"
@@ -55,64 +57,6 @@ namespace {
 
 const QString Room = QStringLiteral("India:1");
 const QString Hostile = QStringLiteral("<img src=\"/path/to/a/file\"><b>x</b>&amp;");
-
-// Deals with the next modal dialog or pop-up menu from inside the event loop that it runs.
-class Answerer : public QObject
-{
-public:
-    enum Kind { Modal, Popup };
-
-    Answerer(Kind kind, std::function<void(QWidget *)> answer)
-        : m_kind(kind)
-        , m_answer(std::move(answer))
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            QWidget *w = m_kind == Modal ? QApplication::activeModalWidget()
-                                         : QApplication::activePopupWidget();
-            if (!w)
-                return;
-            m_poll.stop();
-            ++seen;
-            m_answer(w);
-        });
-        m_poll.start(5);
-    }
-
-    int seen = 0;
-
-private:
-    Kind m_kind;
-    std::function<void(QWidget *)> m_answer;
-    QTimer m_poll;
-};
-
-// What an input box asked, and the answer it was given (accepted, or cancelled when null).
-struct InputBoxSeen
-{
-    QString title;
-    QString prompt;
-    QString proposed;
-};
-
-std::unique_ptr<Answerer> answerInputBox(InputBoxSeen *seen, const QString &answer)
-{
-    return std::make_unique<Answerer>(Answerer::Modal, [seen, answer](QWidget *w) {
-        auto *box = qobject_cast<QInputDialog *>(w);
-        if (!box) {
-            w->close();
-            return;
-        }
-        seen->title = box->windowTitle();
-        seen->prompt = box->labelText();
-        seen->proposed = box->textValue();
-        if (answer.isNull()) {
-            box->reject();
-        } else {
-            box->setTextValue(answer);
-            box->accept();
-        }
-    });
-}
 
 class UrlCatcher : public QObject
 {
@@ -568,26 +512,22 @@ void tst_frmMain::modeButtonPopsUpTheModeMenu()
     file->close();
     QVERIFY(!find<QMenu>("mnuFileMode")->menuAction()->isEnabled());
 
-    QString popupName;
-    QStringList entries;
     bool allEnabled = true;
-    Answerer closer(Answerer::Popup, [&](QWidget *w) {
-        auto *menu = qobject_cast<QMenu *>(w);
-        popupName = w->objectName();
-        if (menu) {
-            entries = captions(menu);
+    const auto closer = ModalAnswerer::once(ModalAnswerer::close([&](QWidget *w) {
+        if (auto *menu = qobject_cast<QMenu *>(w)) {
             for (QAction *a : menu->actions())
                 allEnabled = allEnabled && a->isEnabled();
             // Choosing an entry in the pop-up selects that mode.
             menu->actions().at(2)->trigger();
         }
-        w->close();
-    });
+    }),
+        ModalAnswerer::Watch::PopupMenus);
     auto *button = find<Command>("cmdMode");
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    QTRY_COMPARE(closer.seen, 1);
-    QCOMPARE(popupName, QStringLiteral("mnuFileMode"));
-    QCOMPARE(entries, QStringList({ "Conversation Mode", "Room Post Mode", "Auto IM Mode" }));
+    QTRY_COMPARE(closer->seen().size(), 1);
+    QCOMPARE(closer->seen().constFirst().objectName, QStringLiteral("mnuFileMode"));
+    QCOMPARE(closer->seen().constFirst().entries,
+        QStringList({ "Conversation Mode", "Room Post Mode", "Auto IM Mode" }));
     QVERIFY(allEnabled);
     QCOMPARE(m_bot->BotMode(), 3);
     QCOMPARE(button->Caption(), QStringLiteral("Auto IM Mode"));
@@ -597,15 +537,12 @@ void tst_frmMain::modeButtonPopsUpTheModeMenu()
 void tst_frmMain::modeButtonGivesAwayTheFocus()
 {
     QVERIFY(showActive());
-    QString popupName;
-    Answerer closer(Answerer::Popup, [&](QWidget *w) {
-        popupName = w->objectName();
-        w->close();
-    });
+    const auto closer
+        = ModalAnswerer::once(ModalAnswerer::close(), ModalAnswerer::Watch::PopupMenus);
     auto *button = find<Command>("cmdMode");
     button->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(closer.seen, 1);
-    QCOMPARE(popupName, QStringLiteral("mnuFileMode"));
+    QTRY_COMPARE(closer->seen().size(), 1);
+    QCOMPARE(closer->seen().constFirst().objectName, QStringLiteral("mnuFileMode"));
     // The window's focus stays on the tab strip (the pop-up may have taken the activation).
     QTRY_COMPARE(m_window->focusWidget(), find<QTabBar>("tbTabStrip"));
 }
@@ -758,8 +695,7 @@ void tst_frmMain::chatterSelectionInStep()
     };
 
     // The operator's click reaches the bot.
-    QTest::mouseClick(
-        view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(2, 0)).center());
+    clickOnRow(view, 2);
     QCOMPARE(model->selectedRow(), 2);
     QCOMPARE(model->selectedName(), QStringLiteral("cat"));
 
@@ -808,16 +744,15 @@ void tst_frmMain::sendPM()
     find<QTabBar>("tbTabStrip")->setCurrentIndex(0);
     auto *view = find<QTreeView>("lstChatters");
     const int row = m_bot->chatters()->names().indexOf(peerName);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-        view->visualRect(m_bot->chatters()->index(row, 0)).center());
+    clickOnRow(view, row);
     QCOMPARE(m_bot->chatters()->selectedName(), peerName);
 
-    InputBoxSeen seen;
-    auto answerer = answerInputBox(&seen, answer);
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::type(answer));
     action("mnuToolsSendPM")->trigger();
-    QCOMPARE(answerer->seen, 1);
+    QCOMPARE(answerer->seen().size(), 1);
+    const ModalAnswerer::Seen seen = answerer->seen().constFirst();
     QCOMPARE(seen.title, QStringLiteral("Send PM"));
-    QCOMPARE(seen.prompt, QStringLiteral("Enter Message :"));
+    QCOMPARE(seen.text, QStringLiteral("Enter Message :"));
     QCOMPARE(seen.proposed, QStringLiteral("Type Your Message Here"));
 
     QVERIFY(received.wait(10000));
@@ -838,11 +773,11 @@ void tst_frmMain::sendPMWithoutSelectionAsksNothing()
     QCOMPARE(m_bot->chatters()->selectedRow(), -1);
     const QString before = statusLine();
 
-    InputBoxSeen seen;
-    auto answerer = answerInputBox(&seen, QStringLiteral("should not be sent"));
+    const auto answerer
+        = ModalAnswerer::once(ModalAnswerer::type(QStringLiteral("should not be sent")));
     action("mnuToolsSendPM")->trigger();
     QCoreApplication::processEvents();
-    QCOMPARE(answerer->seen, 0);
+    QCOMPARE(answerer->seen().size(), 0);
     QVERIFY(statusLine() != before);
     QVERIFY(roundTrip(peer.get(), peerName));
     for (const QList<QVariant> &args : std::as_const(received))
@@ -869,12 +804,12 @@ void tst_frmMain::sendRoomMessage()
     QVERIFY(peer);
     QSignalSpy received(peer.get(), &WSock::ReceivedMessage);
 
-    InputBoxSeen seen;
-    auto answerer = answerInputBox(&seen, answer);
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::type(answer));
     action("mnuToolsSendRoomMsg")->trigger();
-    QCOMPARE(answerer->seen, 1);
+    QCOMPARE(answerer->seen().size(), 1);
+    const ModalAnswerer::Seen seen = answerer->seen().constFirst();
     QCOMPARE(seen.title, QStringLiteral("Send Message in Room"));
-    QCOMPARE(seen.prompt, QStringLiteral("Enter Message :"));
+    QCOMPARE(seen.text, QStringLiteral("Enter Message :"));
     QCOMPARE(seen.proposed, QStringLiteral("Type Your Message Here"));
 
     QVERIFY(received.wait(10000));
@@ -904,12 +839,12 @@ void tst_frmMain::changeRoom()
     QSignalSpy left(peer.get(), &WSock::UserLeft);
     QSignalSpy joinedRooms(m_bot->YCht(), &WSock::RoomJoined);
 
-    InputBoxSeen seen;
-    auto answerer = answerInputBox(&seen, answer);
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::type(answer));
     action("mnuToolsChangeRoom")->trigger();
-    QCOMPARE(answerer->seen, 1);
+    QCOMPARE(answerer->seen().size(), 1);
+    const ModalAnswerer::Seen seen = answerer->seen().constFirst();
     QCOMPARE(seen.title, QStringLiteral("Change Room"));
-    QCOMPARE(seen.prompt, QStringLiteral("Room Name :"));
+    QCOMPARE(seen.text, QStringLiteral("Room Name :"));
     QCOMPARE(seen.proposed, QStringLiteral("Programming"));
 
     if (answer.isNull()) {
@@ -938,27 +873,22 @@ void tst_frmMain::saveRoomDiscussion()
     for (const QString &words : { QStringLiteral("first words"), QStringLiteral("more words") }) {
         if (words != QLatin1String("first words"))
             log->write(words + QStringLiteral("\r\n"), ChatLog::Black);
-        QString boxText;
-        QString boxTitle;
-        Qt::TextFormat boxFormat = Qt::AutoText;
         QStringList opened;
-        Answerer answerer(Answerer::Modal, [&](QWidget *w) {
-            if (auto *box = qobject_cast<QMessageBox *>(w)) {
-                boxText = box->text();
-                boxTitle = box->windowTitle();
-                boxFormat = box->textFormat();
-                // The file opens only after the operator closes the box.
+        const auto answerer = ModalAnswerer::once(ModalAnswerer::close([&](QWidget *w) {
+            // The file opens only after the operator closes the box.
+            if (qobject_cast<QMessageBox *>(w)) {
                 for (const QUrl &url : std::as_const(m_urls.urls))
                     opened.append(url.toString());
             }
-            w->close();
-        });
+        }));
         m_urls.urls.clear();
         action("mnuToolsSaveDiscussion")->trigger();
-        QCOMPARE(answerer.seen, 1);
-        QCOMPARE(boxText, QStringLiteral("Discussion Saved at ") + QDir::toNativeSeparators(path));
-        QCOMPARE(boxTitle, QStringLiteral("Natterly2"));
-        QCOMPARE(boxFormat, Qt::PlainText);
+        QCOMPARE(answerer->seen().size(), 1);
+        const ModalAnswerer::Seen box = answerer->seen().constFirst();
+        QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+        QCOMPARE(box.text, QStringLiteral("Discussion Saved at ") + QDir::toNativeSeparators(path));
+        QCOMPARE(box.title, QStringLiteral("Natterly2"));
+        QCOMPARE(box.textFormat, Qt::PlainText);
         QVERIFY(opened.isEmpty());
         QCOMPARE(m_urls.urls, QList<QUrl>({ QUrl::fromLocalFile(path) }));
 
@@ -980,22 +910,16 @@ void tst_frmMain::saveRoomDiscussionFailure()
     QVERIFY(QDir().mkpath(blocked));
     modDatabase::setDataFolder(other.path());
 
-    QString boxText;
-    QString boxTitle;
-    Answerer answerer(Answerer::Modal, [&](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            boxText = box->text();
-            boxTitle = box->windowTitle();
-        }
-        w->close();
-    });
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::close());
     action("mnuToolsSaveDiscussion")->trigger();
     modDatabase::setDataFolder(m_folder.path());
 
-    QCOMPARE(answerer.seen, 1);
-    QVERIFY2(!boxText.contains(QStringLiteral("Discussion Saved at")), qPrintable(boxText));
-    QVERIFY2(boxText.contains(QDir::toNativeSeparators(blocked)), qPrintable(boxText));
-    QCOMPARE(boxTitle, QStringLiteral("Natterly2"));
+    QCOMPARE(answerer->seen().size(), 1);
+    const ModalAnswerer::Seen box = answerer->seen().constFirst();
+    QCOMPARE(box.className, QStringLiteral("QMessageBox"));
+    QVERIFY2(!box.text.contains(QStringLiteral("Discussion Saved at")), qPrintable(box.text));
+    QVERIFY2(box.text.contains(QDir::toNativeSeparators(blocked)), qPrintable(box.text));
+    QCOMPARE(box.title, QStringLiteral("Natterly2"));
     QVERIFY(m_urls.urls.isEmpty());
 }
 
@@ -1037,14 +961,10 @@ void tst_frmMain::openFailureOnTheStatusLine()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "noSuchMethod");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_urls, "noSuchMethod");
     QVERIFY(!QDesktopServices::openUrl(QUrl(QString::fromLatin1(Product::WebAddress))));
-    Answerer answerer(Answerer::Modal, [](QWidget *w) {
-        if (auto *label = w->findChild<QLabel *>(QStringLiteral("lblVersion"))) {
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::close([](QWidget *w) {
+        if (auto *label = w->findChild<QLabel *>(QStringLiteral("lblVersion")))
             QTest::mouseClick(label, Qt::LeftButton);
-            w->close();
-            return;
-        }
-        w->close();
-    });
+    }));
     action(entry.toLatin1().constData())->trigger();
     QCOMPARE(statusLine(), QStringLiteral("Could not open ") + shown
             + QStringLiteral(": no program to show it"));
@@ -1219,10 +1139,8 @@ void tst_frmMain::loginDialog()
 {
     m_bot->YCht()->setServer_Login(hostPort(m_server->loginPort()));
     m_bot->YCht()->setServer_Chat(hostPort(m_server->chatPort()));
-    QString dialogClass;
     const QString user = m_botUser;
-    Answerer answerer(Answerer::Modal, [&](QWidget *w) {
-        dialogClass = QString::fromLatin1(w->metaObject()->className());
+    const auto answerer = ModalAnswerer::once([&](QWidget *w) {
         auto *id = w->findChild<QLineEdit *>(QStringLiteral("txtID"));
         auto *password = w->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
         if (!id || !password) {
@@ -1236,8 +1154,8 @@ void tst_frmMain::loginDialog()
             w->close();
     });
     action("mnuFileLogin")->trigger();
-    QCOMPARE(answerer.seen, 1);
-    QCOMPARE(dialogClass, QStringLiteral("frmLogin"));
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().constFirst().className, QStringLiteral("frmLogin"));
     QCOMPARE(statusLine(), QStringLiteral("Connecting...Please wait."));
     QTRY_VERIFY_WITH_TIMEOUT(m_bot->HasJoinedRoom(), 10000);
     QCOMPARE(m_bot->YCht()->JoinedRoom(), Room);
@@ -1245,17 +1163,11 @@ void tst_frmMain::loginDialog()
 
 void tst_frmMain::aboutBox()
 {
-    QString dialogClass;
-    QWidget *owner = nullptr;
-    Answerer answerer(Answerer::Modal, [&](QWidget *w) {
-        dialogClass = QString::fromLatin1(w->metaObject()->className());
-        owner = w->parentWidget();
-        w->close();
-    });
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::close());
     action("mnuHelpAbout")->trigger();
-    QCOMPARE(answerer.seen, 1);
-    QCOMPARE(dialogClass, QStringLiteral("frmAbout"));
-    QCOMPARE(owner, m_window.get());
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().constFirst().className, QStringLiteral("frmAbout"));
+    QCOMPARE(answerer->seen().constFirst().owner, m_window.get());
 }
 
 void tst_frmMain::hostileTextsShowLiterally()
