@@ -4,6 +4,7 @@
 #include "controls/command.h"
 #include "core/product.h"
 #include "settings/schema.h"
+#include "tests/support/dialogrig.h"
 #include "tests/support/modalanswerer.h"
 #include "timer/timer.h"
 #include "training/modDatabase.h"
@@ -16,13 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -92,11 +91,9 @@ QStringList items(const QListWidget *list)
 }
 
 // A settings dialog opened as its holder opens it, recording what it asks of the holder.
-class Rig
+struct Rig : DialogRig<frmSettings>
 {
-public:
     Rig()
-        : dialog(new frmSettings)
     {
         QObject::connect(dialog, &frmSettings::saveRequested, [this](const BotSettings &v) {
             saved.append(v);
@@ -109,31 +106,22 @@ public:
         QObject::connect(
             dialog, &QDialog::finished, [this] { events << QStringLiteral("closed"); });
     }
-    ~Rig() { delete dialog; }
 
     bool open(int page = 0)
     {
         dialog->ShowSettingsPage(page);
-        dialog->activateWindow();
-        return QTest::qWaitForWindowActive(dialog);
+        return activated();
     }
 
-    // The dialog has closed and deleted itself.
-    bool gone()
-    {
-        return QTest::qWaitFor([this] { return dialog.isNull(); }, 2000);
-    }
-
-    template<typename T> T *find(const QString &name) const { return dialog->findChild<T *>(name); }
-    Command *button(const QString &name) const { return find<Command>(name); }
-    QListWidget *list(const QString &name) const { return find<QListWidget>(name); }
-    QLineEdit *textBox(const QString &name) const { return find<QLineEdit>(name); }
+    Command *button(const QString &name) const { return child<Command>(name); }
+    QListWidget *list(const QString &name) const { return child<QListWidget>(name); }
+    QLineEdit *textBox(const QString &name) const { return child<QLineEdit>(name); }
 
     int visiblePage() const
     {
         int shown = -1;
         for (int page = 0; page < PageNames.size(); ++page) {
-            if (find<QGroupBox>(PageNames.at(page))->isVisible())
+            if (child<QGroupBox>(PageNames.at(page))->isVisible())
                 shown = shown == -1 ? page : -2;
         }
         return shown;
@@ -142,30 +130,12 @@ public:
     {
         int selected = -1;
         for (int index = 0; index < 3; ++index) {
-            if (find<QRadioButton>(QStringLiteral("optOptions%1").arg(index))->isChecked())
+            if (child<QRadioButton>(QStringLiteral("optOptions%1").arg(index))->isChecked())
                 selected = index;
         }
         return selected;
     }
 
-    // A press of a mouse button on a gradient button, and its release (the dialog may have
-    // closed in between; the button lives until the event loop deletes it).
-    static void press(Command *button, Qt::MouseButton mouseButton = Qt::LeftButton)
-    {
-        QPointer<Command> alive(button);
-        QTest::mousePress(button, mouseButton);
-        if (alive)
-            QTest::mouseRelease(button, mouseButton);
-    }
-
-    // Selects an item of a list as the operator does, by a click on it.
-    static void select(QListWidget *list, int row)
-    {
-        const QRect area = list->visualItemRect(list->item(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, area.center());
-    }
-
-    QPointer<frmSettings> dialog;
     QList<BotSettings> saved;
     QStringList events;
 };
@@ -199,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(!(dialog->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
-        QCOMPARE(rig.find<QGroupBox>("fOptSelect")->title(), "Options");
+        QCOMPARE(rig.child<QGroupBox>("fOptSelect")->title(), "Options");
     }
 
     void captionsAndLooks_data()
@@ -309,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(rig.open());
         for (int page : { 2, 1, 0, 2 }) {
             QTest::mouseClick(
-                rig.find<QRadioButton>(QStringLiteral("optOptions%1").arg(page)), Qt::LeftButton);
+                rig.child<QRadioButton>(QStringLiteral("optOptions%1").arg(page)), Qt::LeftButton);
             QCOMPARE(rig.visiblePage(), page);
             QCOMPARE(rig.selectedOption(), page);
         }
@@ -342,10 +312,10 @@ private Q_SLOTS:
             { "AdvMode/10Msg", "Visit us,Hello," }, { "General/Reconnect", "1" } });
         Rig rig;
         QVERIFY(rig.open());
-        QCOMPARE(rig.find<QSlider>("HSSpeed")->value(), 8);
-        QVERIFY(!rig.find<QCheckBox>("chkStartInAdv")->isChecked());
-        QVERIFY(rig.find<QCheckBox>("chkReconnect")->isChecked());
-        QVERIFY(rig.find<QCheckBox>("chkAutoReplyInAdv")->isChecked());
+        QCOMPARE(rig.child<QSlider>("HSSpeed")->value(), 8);
+        QVERIFY(!rig.child<QCheckBox>("chkStartInAdv")->isChecked());
+        QVERIFY(rig.child<QCheckBox>("chkReconnect")->isChecked());
+        QVERIFY(rig.child<QCheckBox>("chkAutoReplyInAdv")->isChecked());
         QCOMPARE(rig.textBox("txtDefault")->text(), " <b>sure</b> ");
         QCOMPARE(rig.textBox("txtDummyMessage")->text(), "Hey");
         QCOMPARE(rig.textBox("txtRoomRepeat")->text(), "ten");
@@ -397,9 +367,9 @@ private Q_SLOTS:
             { "AdvMode/AutoReply", autoReply } });
         Rig rig;
         QVERIFY(rig.open());
-        QCOMPARE(rig.find<QSlider>("HSSpeed")->value(), slider);
-        QCOMPARE(rig.find<QCheckBox>("chkStartInAdv")->isChecked(), startTicked);
-        QCOMPARE(rig.find<QCheckBox>("chkAutoReplyInAdv")->isChecked(), autoTicked);
+        QCOMPARE(rig.child<QSlider>("HSSpeed")->value(), slider);
+        QCOMPARE(rig.child<QCheckBox>("chkStartInAdv")->isChecked(), startTicked);
+        QCOMPARE(rig.child<QCheckBox>("chkAutoReplyInAdv")->isChecked(), autoTicked);
     }
 
     // The first opening with nothing stored saves the built-in values at once, before the
@@ -501,7 +471,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.open(2));
         ModalAnswerer answerer({}, ModalAnswerer::type(answer));
-        Rig::press(rig.button(buttonName), mouseButton);
+        pressOn(rig.button(buttonName), mouseButton);
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().constFirst().title, title);
         QCOMPARE(answerer.seen().constFirst().text, prompt);
@@ -517,8 +487,8 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.open(2));
         ModalAnswerer answerer({}, ModalAnswerer::type(QStringLiteral("Programming")));
-        Rig::press(rig.button("cmdAddRoom"));
-        Rig::press(rig.button("cmdAddRoom"));
+        pressOn(rig.button("cmdAddRoom"));
+        pressOn(rig.button("cmdAddRoom"));
         QCOMPARE(answerer.seen().size(), 2);
         QCOMPARE(items(rig.list("lstRooms")), QStringList({ "Programming", "Programming" }));
     }
@@ -549,13 +519,13 @@ private Q_SLOTS:
         QVERIFY(rig.open(2));
         QListWidget *list = rig.list(listName);
         if (selectedRow >= 0)
-            Rig::select(list, selectedRow);
+            clickOnRow(list, selectedRow);
         QCOMPARE(list->selectedItems().size(), selectedRow >= 0 ? 1 : 0);
-        Rig::press(rig.button(buttonName));
+        pressOn(rig.button(buttonName));
         QCOMPARE(items(list), expected);
         // After a delete nothing is selected, so a second press deletes nothing more.
         QVERIFY(list->selectedItems().isEmpty());
-        Rig::press(rig.button(buttonName));
+        pressOn(rig.button(buttonName));
         QCOMPARE(items(list), expected);
     }
 
@@ -573,20 +543,20 @@ private Q_SLOTS:
         storeBuiltIn({ { "AdvMode/RoomList", "India:1," } });
         Rig rig;
         QVERIFY(rig.open(2));
-        rig.find<QSlider>("HSSpeed")->setValue(9);
-        rig.find<QCheckBox>("chkStartInAdv")->setChecked(false);
-        rig.find<QCheckBox>("chkAutoReplyInAdv")->setChecked(true);
-        rig.find<QCheckBox>("chkReconnect")->setChecked(true);
+        rig.child<QSlider>("HSSpeed")->setValue(9);
+        rig.child<QCheckBox>("chkStartInAdv")->setChecked(false);
+        rig.child<QCheckBox>("chkAutoReplyInAdv")->setChecked(true);
+        rig.child<QCheckBox>("chkReconnect")->setChecked(true);
         QTest::keyClicks(rig.textBox("txtDefault"), " more");
         rig.textBox("txtDummyMessage")->setText("Hey");
         rig.textBox("txtRoomRepeat")->setText("ten");
         rig.textBox("txtPMDuration")->setText("");
         {
             ModalAnswerer answerer({}, ModalAnswerer::type(QStringLiteral("a, b")));
-            Rig::press(rig.button("cmdAddMsg"));
+            pressOn(rig.button("cmdAddMsg"));
         }
 
-        Rig::press(rig.button("cmdSave"), mouseButton);
+        pressOn(rig.button("cmdSave"), mouseButton);
 
         QCOMPARE(rig.events, QStringList({ "save", "closed" }));
         const BotSettings &v = rig.saved.constFirst();
@@ -617,7 +587,7 @@ private Q_SLOTS:
         storeBuiltIn({ { "AdvMode/RoomList", "a,b," }, { "AdvMode/10Msg", "x," } });
         Rig rig;
         QVERIFY(rig.open(2));
-        Rig::select(rig.list("lstRooms"), 0);
+        clickOnRow(rig.list("lstRooms"), 0);
         QSignalSpy saveClicks(rig.button("cmdSave"), &Command::Click);
         ModalAnswerer answerer({}, ModalAnswerer::type(QStringLiteral("added")));
         QTest::keyClick(rig.dialog, key, Qt::AltModifier);
@@ -649,8 +619,8 @@ private Q_SLOTS:
             Rig rig;
             QVERIFY(rig.open(2));
             for (int row = 1; row >= 0; --row) {
-                Rig::select(rig.list("lstRooms"), row);
-                Rig::press(rig.button("cmdDeleteRoom"));
+                clickOnRow(rig.list("lstRooms"), row);
+                pressOn(rig.button("cmdDeleteRoom"));
             }
             QCOMPARE(rig.list("lstRooms")->count(), 0);
             rig.textBox("txtDefault")->setText("edited");
@@ -677,7 +647,7 @@ private Q_SLOTS:
         storeBuiltIn();
         Rig rig;
         QVERIFY(rig.open());
-        Rig::press(rig.button("cmdCancel"), Qt::RightButton);
+        pressOn(rig.button("cmdCancel"), Qt::RightButton);
         QVERIFY(rig.dialog->isVisible());
         QVERIFY(rig.events.isEmpty());
     }
@@ -702,9 +672,9 @@ private Q_SLOTS:
             Rig rig;
             QVERIFY(rig.open(0));
             rig.textBox("txtDefault")->setText("edited");
-            rig.find<QSlider>("HSSpeed")->setValue(2);
+            rig.child<QSlider>("HSSpeed")->setValue(2);
             rig.dialog->ShowSettingsPage(1);
-            Rig::press(rig.button(buttonName), Qt::RightButton);
+            pressOn(rig.button(buttonName), Qt::RightButton);
             QCOMPARE(rig.events, QStringList({ "closed", request }));
             QVERIFY(rig.gone());
         }
@@ -712,7 +682,7 @@ private Q_SLOTS:
         Rig next;
         QVERIFY(next.open());
         QCOMPARE(next.textBox("txtDefault")->text(), "ok");
-        QCOMPARE(next.find<QSlider>("HSSpeed")->value(), 5);
+        QCOMPARE(next.child<QSlider>("HSSpeed")->value(), 5);
     }
 
     void helpLink()
@@ -721,9 +691,9 @@ private Q_SLOTS:
         UrlCatcher urls;
         Rig rig;
         QVERIFY(rig.open());
-        auto *link = rig.find<QLabel>("lblHelpTitle");
+        auto *link = rig.child<QLabel>("lblHelpTitle");
         QCOMPARE(link->text(), "Need Help ?");
-        QCOMPARE(rig.find<QLabel>("lblHelp")->text(), "?");
+        QCOMPARE(rig.child<QLabel>("lblHelp")->text(), "?");
         QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::black));
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(urls.urls,
@@ -761,17 +731,17 @@ private Q_SLOTS:
         QObject::connect(
             rig.dialog, &frmSettings::saveRequested, &bot, &BotController::SaveSettings);
         QVERIFY(rig.open(2));
-        rig.find<QSlider>("HSSpeed")->setValue(slider);
-        rig.find<QCheckBox>("chkStartInAdv")->setChecked(true);
+        rig.child<QSlider>("HSSpeed")->setValue(slider);
+        rig.child<QCheckBox>("chkStartInAdv")->setChecked(true);
         rig.textBox("txtRoomRepeat")->setText(roomRepeat);
         // Every room and every default message deleted.
         for (const QString &name : { QStringLiteral("lstRooms"), QStringLiteral("lstMsg") }) {
             while (rig.list(name)->count() > 0) {
-                Rig::select(rig.list(name), 0);
-                Rig::press(rig.button(name == "lstRooms" ? "cmdDeleteRoom" : "cmdDeleteMsg"));
+                clickOnRow(rig.list(name), 0);
+                pressOn(rig.button(name == "lstRooms" ? "cmdDeleteRoom" : "cmdDeleteMsg"));
             }
         }
-        Rig::press(rig.button("cmdSave"));
+        pressOn(rig.button("cmdSave"));
 
         QCOMPARE(bot.tmrSendPM()->interval(), sendPMInterval);
         QCOMPARE(modSettings::ReadSetting("AdvMode", "RoomRepeat"), roomRepeat);

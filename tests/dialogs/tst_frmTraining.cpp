@@ -71,8 +71,7 @@ struct Rig : DialogRig<frmTraining>
 
     void clickRow(int row)
     {
-        const QRect place = lstTraining->visualRect(rowIndex(row));
-        QTest::mouseClick(lstTraining->viewport(), Qt::LeftButton, {}, place.center());
+        clickOnRow(lstTraining, row);
     }
     // A click beside the rows, where there is no row.
     void clickBesideRows()

@@ -44,8 +44,7 @@ struct Rig : DialogRig<frmUnAns>
 
     void clickRow(int row)
     {
-        const QRect place = lstUnAns->visualRect(lstUnAns->model()->index(row, 0));
-        QTest::mouseClick(lstUnAns->viewport(), Qt::LeftButton, {}, place.center());
+        clickOnRow(lstUnAns, row);
     }
 
     // The suggestions shown: "response|trained message|per cent" each.

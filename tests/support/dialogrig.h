@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -21,11 +22,21 @@ public:
     {
         return dialog->template findChild<T *>(QLatin1String(name));
     }
+    template<typename T> T *child(const QString &name) const
+    {
+        return dialog->template findChild<T *>(name);
+    }
 
     // Shown and active, as the operator meets it.
     bool open()
     {
         dialog->show();
+        return activated();
+    }
+
+    // Made the active window once shown (by show(), open() or the dialog's own call).
+    bool activated()
+    {
         dialog->activateWindow();
         return QTest::qWaitForWindowActive(dialog);
     }
@@ -47,4 +58,11 @@ inline void pressOn(QWidget *widget, Qt::MouseButton button = Qt::LeftButton)
     QTest::mousePress(widget, button, {}, widget->rect().center());
     if (alive)
         QTest::mouseRelease(widget, button, {}, widget->rect().center());
+}
+
+// A click on a row of a list or a tree, as the operator selects it.
+inline void clickOnRow(QAbstractItemView *view, int row)
+{
+    const QRect place = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, place.center());
 }

@@ -4,13 +4,13 @@
 // trained response at once, and again after a restart that loads the written training file.
 
 #include "tests/bot/botrig.h"
+#include "tests/support/dialogrig.h"
 
 #include "controls/command.h"
 #include "dialogs/frmUnAns.h"
 
 #include <QFile>
 #include <QLineEdit>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -22,12 +22,6 @@ const QString BotName = QStringLiteral("natbot");
 const QString Question = QStringLiteral("what is your name");
 const QString Trained = QStringLiteral("I am natbot, and you?");
 const QString Fallback = QStringLiteral("sorry, what?");
-
-void press(QWidget *button)
-{
-    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
-}
 
 } // namespace
 
@@ -69,22 +63,20 @@ QString tst_trainingroad::ask(WSock *client, QSignalSpy &received)
 
 void tst_trainingroad::trainInDialog(const QString &response)
 {
-    QPointer<frmUnAns> dialog = new frmUnAns;
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    auto *list = dialog->findChild<QTreeView *>(QStringLiteral("lstUnAns"));
+    DialogRig<frmUnAns> rig;
+    rig.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.dialog));
+    auto *list = rig.child<QTreeView>("lstUnAns");
     QVERIFY(list);
     QCOMPARE(list->model()->rowCount(), 1);
     QCOMPARE(list->model()->index(0, 0).data().toString(), Question);
 
-    const QRect row = list->visualRect(list->model()->index(0, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-    auto *txtResponse1 = dialog->findChild<QLineEdit *>(QStringLiteral("txtResponse1"));
-    QTest::keyClicks(txtResponse1, response);
-    press(dialog->findChild<Command *>(QStringLiteral("cmdSave")));
+    clickOnRow(list, 0);
+    QTest::keyClicks(rig.child<QLineEdit>("txtResponse1"), response);
+    pressOn(rig.child<Command>("cmdSave"));
     QCOMPARE(list->model()->index(0, 1).data().toString(), response);
-    press(dialog->findChild<Command *>(QStringLiteral("cmdClose"))); // Train
-    QTRY_VERIFY(!dialog);
+    pressOn(rig.child<Command>("cmdClose")); // Train
+    QTRY_VERIFY(!rig.dialog);
 }
 
 void tst_trainingroad::unansweredMessageTrainedAndAnsweredAfterARestart()
