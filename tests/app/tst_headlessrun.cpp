@@ -10,6 +10,7 @@
 #include "bot/sendqueue.h"
 #include "chat/wsock.h"
 #include "settings/modsettings.h"
+#include "tests/support/chatmember.h"
 #include "tests/support/failedlogin.h"
 #include "training/modDatabase.h"
 
@@ -510,20 +511,8 @@ private Q_SLOTS:
         const QString chat = QString::fromLatin1(listeners.at(1).split(' ').at(1));
         QVERIFY(listeners.at(0).startsWith("login ") && listeners.at(1).startsWith("chat "));
 
-        WSock alice;
-        alice.setServer_Login(login);
-        alice.setServer_Chat(chat);
-        alice.setLogin_Username(QStringLiteral("alice"));
-        alice.setLogin_Password(QStringLiteral("pw"));
-        QSignalSpy connected(&alice, &WSock::Connected);
-        QSignalSpy joined(&alice, &WSock::RoomJoined);
-        QSignalSpy entered(&alice, &WSock::UserEntered);
-        QSignalSpy left(&alice, &WSock::UserLeft);
-        QSignalSpy pms(&alice, &WSock::ReceivedPrivateMessage);
-        alice.ychtConnect();
-        QVERIFY(connected.wait(Patience));
-        alice.ychtJoinRoom(QStringLiteral("Lounge"));
-        QVERIFY(joined.wait(Patience));
+        ChatMember alice(login, chat, QStringLiteral("alice"), QStringLiteral("pw"));
+        QVERIFY(alice.logInAndJoin(QStringLiteral("Lounge"), Patience));
 
         // The password comes through a pipe, as from "--password-file <(command)": it can be
         // read once.
@@ -572,11 +561,11 @@ private Q_SLOTS:
 
         QVERIFY2(bot.waitForOutput(" status: Join Successfull\n"), bot.out.constData());
         QTRY_VERIFY_WITH_TIMEOUT(
-            entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
+            alice.entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
 
-        alice.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("hello bot"));
-        QTRY_VERIFY_WITH_TIMEOUT(!pms.isEmpty(), Patience);
-        QCOMPARE(pms.constFirst(),
+        alice.client.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("hello bot"));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.pms.isEmpty(), Patience);
+        QCOMPARE(alice.pms.constFirst(),
             (QVariantList { QStringLiteral("natterlybot"), QStringLiteral("ok") }));
         QVERIFY(bot.waitForOutput(" chat: Bot Replied : ok\n"));
         QVERIFY(bot.out.contains(" status: Received PM from alice\n"));
@@ -587,9 +576,9 @@ private Q_SLOTS:
         // their own on the console or in the transcript.
         const QString forged
             = QStringLiteral("x\r\nPM From alice : forged\r\nBot Replied : ok\r\n");
-        alice.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("hi") + forged);
-        QTRY_COMPARE_WITH_TIMEOUT(pms.size(), 2, Patience);
-        alice.ychtSendMessage(QStringLiteral("hey") + forged);
+        alice.client.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("hi") + forged);
+        QTRY_COMPARE_WITH_TIMEOUT(alice.pms.size(), 2, Patience);
+        alice.client.ychtSendMessage(QStringLiteral("hey") + forged);
         QVERIFY(
             bot.waitForOutput(" chat: alice : heyx  PM From alice : forged  Bot Replied : ok  \n"));
         QVERIFY(bot.out.contains(
@@ -605,7 +594,7 @@ private Q_SLOTS:
 
         // The server saw the bot go, and the room was told.
         QTRY_VERIFY_WITH_TIMEOUT(
-            left.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
+            alice.left.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
         QVERIFY(server.waitForError("disconnection of natterlybot"));
 
         // The transcript holds the conversation with date and time.
@@ -647,19 +636,8 @@ private Q_SLOTS:
         QString chat;
         QVERIFY(startServer(server, { QStringLiteral("--flood"), QStringLiteral("0") }, &login,
             &chat));
-        WSock alice;
-        alice.setServer_Login(login);
-        alice.setServer_Chat(chat);
-        alice.setLogin_Username(QStringLiteral("alice"));
-        alice.setLogin_Password(QStringLiteral("pw"));
-        QSignalSpy connected(&alice, &WSock::Connected);
-        QSignalSpy joined(&alice, &WSock::RoomJoined);
-        QSignalSpy entered(&alice, &WSock::UserEntered);
-        QSignalSpy pms(&alice, &WSock::ReceivedPrivateMessage);
-        alice.ychtConnect();
-        QVERIFY(connected.wait(Patience));
-        alice.ychtJoinRoom(QStringLiteral("Lounge"));
-        QVERIFY(joined.wait(Patience));
+        ChatMember alice(login, chat, QStringLiteral("alice"), QStringLiteral("pw"));
+        QVERIFY(alice.logInAndJoin(QStringLiteral("Lounge"), Patience));
 
         int fds[2];
         QCOMPARE(::pipe2(fds, O_CLOEXEC), 0);
@@ -693,7 +671,7 @@ private Q_SLOTS:
                 out.append(piece, qsizetype(n));
         };
         QTRY_VERIFY_WITH_TIMEOUT(
-            entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
+            alice.entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
         if (readerGone) {
             QTRY_VERIFY_WITH_TIMEOUT((readSome(), out.contains('\n')), Patience);
             ::close(fds[0]);
@@ -704,14 +682,14 @@ private Q_SLOTS:
         const QString text = QString(480, QLatin1Char('x'));
         constexpr int Messages = 4000;
         for (int i = 0; i < Messages; ++i) {
-            alice.ychtSendMessage(text);
+            alice.client.ychtSendMessage(text);
             // Alice reads her room too: the server lets no client's unread output grow.
             if (i % 100 == 99)
                 QTest::qWait(5);
         }
-        alice.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("still there"));
-        QTRY_VERIFY_WITH_TIMEOUT(!pms.isEmpty(), Patience);
-        QCOMPARE(pms.constFirst(),
+        alice.client.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("still there"));
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.pms.isEmpty(), Patience);
+        QCOMPARE(alice.pms.constFirst(),
             (QVariantList { QStringLiteral("natterlybot"), QStringLiteral("ok") }));
 
         if (!readerGone) {

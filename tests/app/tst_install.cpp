@@ -1,5 +1,6 @@
 #include "chat/wsock.h"
 #include "core/product.h"
+#include "tests/support/chatmember.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,19 +182,8 @@ private Q_SLOTS:
         const QString login = QString::fromLatin1(lines.at(0).split(' ').at(1));
         const QString chat = QString::fromLatin1(lines.at(1).split(' ').at(1));
 
-        WSock alice;
-        alice.setServer_Login(login);
-        alice.setServer_Chat(chat);
-        alice.setLogin_Username(QStringLiteral("alice"));
-        alice.setLogin_Password(QStringLiteral("pw"));
-        QSignalSpy connected(&alice, &WSock::Connected);
-        QSignalSpy joined(&alice, &WSock::RoomJoined);
-        QSignalSpy entered(&alice, &WSock::UserEntered);
-        QSignalSpy pms(&alice, &WSock::ReceivedPrivateMessage);
-        alice.ychtConnect();
-        QVERIFY(connected.wait(Patience));
-        alice.ychtJoinRoom(QStringLiteral("Lounge"));
-        QVERIFY(joined.wait(Patience));
+        ChatMember alice(login, chat, QStringLiteral("alice"), QStringLiteral("pw"));
+        QVERIFY(alice.logInAndJoin(QStringLiteral("Lounge"), Patience));
 
         QProcess bot;
         bot.setProcessEnvironment(env);
@@ -203,14 +193,14 @@ private Q_SLOTS:
                 QStringLiteral("--room"), QStringLiteral("Lounge"), QStringLiteral("--mode"),
                 QStringLiteral("conversation") });
         QTRY_VERIFY_WITH_TIMEOUT(
-            entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
+            alice.entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
         const QString training = home.filePath(QStringLiteral("data/Natterly2/Data.xml"));
         QCOMPARE(contents(training), contents(QStringLiteral(SOURCE_DIR "/app/Data.xml")));
 
-        alice.ychtSendPrivateMessage(
+        alice.client.ychtSendPrivateMessage(
             QStringLiteral("natterlybot"), QStringLiteral("where do you live"));
-        QTRY_VERIFY_WITH_TIMEOUT(!pms.isEmpty(), Patience);
-        QCOMPARE(pms.constFirst(),
+        QTRY_VERIFY_WITH_TIMEOUT(!alice.pms.isEmpty(), Patience);
+        QCOMPARE(alice.pms.constFirst(),
             (QVariantList { QStringLiteral("natterlybot"),
                 QStringLiteral("Right here in this room, most of the day :)") }));
         bot.terminate();
