@@ -3,6 +3,7 @@
 // What the timing programs share: memory readings and the random training table they build.
 #include "training/modDatabase.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace Bench {
@@ -36,6 +38,46 @@ inline void spin(int ms)
 {
     waitFor([] { return false; }, ms);
 }
+
+// The options of a benchmark that sends the bot private messages, each program with its own
+// defaults: --pms, --senders, --window, --entries and --hits.
+struct PmOptions
+{
+    int pms = 100000;
+    int senders = 4;
+    int window = 1;
+    int entries = 100000;
+    int hitPercent = 50;
+
+    // Adds the options, the values here their defaults.
+    void addTo(QCommandLineParser &parser) const
+    {
+        const auto count = [](const char *name, const char *meaning, int value) {
+            const QString fallback = QString::number(value);
+            return QCommandLineOption(QLatin1String(name),
+                QStringLiteral("%1 (default %2).").arg(QLatin1String(meaning), fallback),
+                QStringLiteral("N"), fallback);
+        };
+        parser.addOptions({ count("pms", "Private messages the bot answers", pms),
+            count("senders", "Clients sending in parallel", senders),
+            count("window", "Messages each sender keeps in flight", window),
+            count("entries", "Entries of the training table", entries) });
+        parser.addOption(QCommandLineOption(QStringLiteral("hits"),
+            QStringLiteral("Percentage of messages that a trained entry answers (default %1).")
+                .arg(hitPercent),
+            QStringLiteral("PERCENT"), QString::number(hitPercent)));
+    }
+    // Reads them once the parser has processed the command line: --pms as given, the other
+    // counts at least 1, the percentage from 0 to 100.
+    void readFrom(const QCommandLineParser &parser)
+    {
+        pms = parser.value(QStringLiteral("pms")).toInt();
+        senders = std::max(1, parser.value(QStringLiteral("senders")).toInt());
+        window = std::max(1, parser.value(QStringLiteral("window")).toInt());
+        entries = std::max(1, parser.value(QStringLiteral("entries")).toInt());
+        hitPercent = std::clamp(parser.value(QStringLiteral("hits")).toInt(), 0, 100);
+    }
+};
 
 // Roughly the letter frequencies of English, so that searches meet realistic near misses;
 // j, q, x and z are left out, so a word holding one of them is in no trained message.

@@ -160,21 +160,10 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Times the headless bot's answers to private messages, bot and server as programs."));
     parser.addHelpOption();
-    const QCommandLineOption pmsOption(QStringLiteral("pms"),
-        QStringLiteral("Private messages the bot answers (default 100000)."), QStringLiteral("N"),
-        QStringLiteral("100000"));
-    const QCommandLineOption sendersOption(QStringLiteral("senders"),
-        QStringLiteral("Clients sending in parallel (default 4)."), QStringLiteral("N"),
-        QStringLiteral("4"));
-    const QCommandLineOption windowOption(QStringLiteral("window"),
-        QStringLiteral("Messages each sender keeps in flight (default 4)."), QStringLiteral("N"),
-        QStringLiteral("4"));
-    const QCommandLineOption entriesOption(QStringLiteral("entries"),
-        QStringLiteral("Entries of the training table (default 1)."), QStringLiteral("N"),
-        QStringLiteral("1"));
-    const QCommandLineOption hitsOption(QStringLiteral("hits"),
-        QStringLiteral("Percentage of messages the table answers (default 50)."),
-        QStringLiteral("PERCENT"), QStringLiteral("50"));
+    Bench::PmOptions options;
+    options.window = 4;
+    options.entries = 1;
+    options.addTo(parser);
     const QCommandLineOption consoleOption(QStringLiteral("console"),
         QStringLiteral("The bot's standard output: read (default) or null."),
         QStringLiteral("WHERE"), QStringLiteral("read"));
@@ -185,14 +174,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption ychtdOption(QStringLiteral("ychtd"),
         QStringLiteral("The server's program (default: the one of this build)."),
         QStringLiteral("PATH"), here + QStringLiteral("/../server/ychtd"));
-    parser.addOptions({ pmsOption, sendersOption, windowOption, entriesOption, hitsOption,
-        consoleOption, natterlyOption, ychtdOption });
+    parser.addOptions({ consoleOption, natterlyOption, ychtdOption });
     parser.process(app);
-    const int pms = qMax(1, parser.value(pmsOption).toInt());
-    const int senderCount = qMax(1, parser.value(sendersOption).toInt());
-    const int window = qMax(1, parser.value(windowOption).toInt());
-    const int entries = qMax(1, parser.value(entriesOption).toInt());
-    const int hitPercent = qBound(0, parser.value(hitsOption).toInt(), 100);
+    options.readFrom(parser);
+    const int pms = qMax(1, options.pms);
+    const int senderCount = options.senders;
+    const int window = options.window;
+    const int entries = options.entries;
+    const int hitPercent = options.hitPercent;
     const bool readConsole = parser.value(consoleOption) != QStringLiteral("null");
 
     QTemporaryDir home;

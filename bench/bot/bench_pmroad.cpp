@@ -376,37 +376,24 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Times the bot's answers to private messages through the local chat server."));
     parser.addHelpOption();
-    const QCommandLineOption pmsOption(QStringLiteral("pms"),
-        QStringLiteral("Private messages the bot answers (default 100000)."), QStringLiteral("N"),
-        QStringLiteral("100000"));
-    const QCommandLineOption sendersOption(QStringLiteral("senders"),
-        QStringLiteral("Clients sending in parallel (default 4)."), QStringLiteral("N"),
-        QStringLiteral("4"));
-    const QCommandLineOption windowOption(QStringLiteral("window"),
-        QStringLiteral("Messages each sender keeps in flight (default 1)."), QStringLiteral("N"),
-        QStringLiteral("1"));
-    const QCommandLineOption entriesOption(QStringLiteral("entries"),
-        QStringLiteral("Entries of the training table (default 100000)."), QStringLiteral("N"),
-        QStringLiteral("100000"));
-    const QCommandLineOption hitsOption(QStringLiteral("hits"),
-        QStringLiteral("Percentage of messages that a trained entry answers (default 50)."),
-        QStringLiteral("PERCENT"), QStringLiteral("50"));
+    Bench::PmOptions options;
+    options.addTo(parser);
     const QCommandLineOption echoOption(QStringLiteral("echo-pms"),
         QStringLiteral("Private messages of the echo run (default: as many as --pms, at most "
                        "20000)."),
         QStringLiteral("N"));
-    parser.addOptions(
-        { pmsOption, sendersOption, windowOption, entriesOption, hitsOption, echoOption });
+    parser.addOption(echoOption);
     parser.addPositionalArgument(QStringLiteral("pms"), QStringLiteral("The same as --pms."));
     parser.process(app);
 
-    int pms = parser.value(pmsOption).toInt();
+    options.readFrom(parser);
+    int pms = options.pms;
     if (!parser.positionalArguments().isEmpty())
         pms = parser.positionalArguments().constFirst().toInt();
-    const int senderCount = std::max(1, parser.value(sendersOption).toInt());
-    const int window = std::max(1, parser.value(windowOption).toInt());
-    const int entries = std::max(1, parser.value(entriesOption).toInt());
-    const int hitPercent = std::clamp(parser.value(hitsOption).toInt(), 0, 100);
+    const int senderCount = options.senders;
+    const int window = options.window;
+    const int entries = options.entries;
+    const int hitPercent = options.hitPercent;
     const int echoPms
         = parser.isSet(echoOption) ? parser.value(echoOption).toInt() : std::min(pms, 20000);
     if (pms < 1) {
