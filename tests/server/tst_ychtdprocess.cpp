@@ -2,6 +2,7 @@
 // on a pipe nobody reads, or stopped for a while; good members chat through it all. (What the
 // listener does when accepting fails all the same: tst_connectionlistener.)
 #include "tests/support/serverfixture.h"
+#include "tests/support/ychtdoutput.h"
 
 #include <QDir>
 #include <QProcess>
@@ -55,13 +56,8 @@ public:
         if (!m_process.waitForStarted())
             return false;
         QStringList lines;
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                while (m_process.canReadLine())
-                    lines.append(QString::fromLatin1(m_process.readLine()).trimmed());
-                return lines.size() >= 2 || m_process.state() == QProcess::NotRunning;
-            },
-            20000);
+        const bool ready
+            = QTest::qWaitFor([&] { return takeListenerLines(m_process, &lines); }, 20000);
         if (!ready || lines.size() < 2)
             return false;
         m_login = lines[0].section(QLatin1Char(' '), 1);
@@ -70,8 +66,8 @@ public:
     }
 
     pid_t pid() const { return pid_t(m_process.processId()); }
-    quint16 loginPort() const { return quint16(m_login.section(QLatin1Char(':'), -1).toUInt()); }
-    quint16 chatPort() const { return quint16(m_chat.section(QLatin1Char(':'), -1).toUInt()); }
+    quint16 loginPort() const { return listenerPort(m_login); }
+    quint16 chatPort() const { return listenerPort(m_chat); }
     QByteArray log() { return m_log += m_process.readAllStandardError(); }
 
     // Descriptors the child has open.
@@ -146,21 +142,6 @@ bool chatPair(Ychtd &ychtd, std::unique_ptr<WSock> *alice, std::unique_ptr<WSock
         && joined(bobby->get(), QStringLiteral("Lounge"));
 }
 
-bool hears(WSock *from, WSock *to, const QString &text)
-{
-    QSignalSpy heard(to, &WSock::ReceivedMessage);
-    from->ychtSendMessage(text);
-    return QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant> &args : heard) {
-                if (args.at(1).toString() == text)
-                    return true;
-            }
-            return false;
-        },
-        20000);
-}
-
 } // namespace
 
 class tst_YchtdProcess : public QObject
@@ -194,7 +175,7 @@ private Q_SLOTS:
         std::unique_ptr<WSock> alice;
         std::unique_ptr<WSock> bobby;
         QVERIFY2(chatPair(ychtd, &alice, &bobby), ychtd.log().right(3000).constData());
-        QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("back again")));
+        QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("back again"), 20000));
         QVERIFY(!ychtd.log().contains("cannot accept"));
     }
 
@@ -211,7 +192,7 @@ private Q_SLOTS:
         std::unique_ptr<WSock> alice;
         std::unique_ptr<WSock> bobby;
         QVERIFY(chatPair(ychtd, &alice, &bobby));
-        QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("under fire")));
+        QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("under fire"), 20000));
         QVERIFY(ychtd.openFiles() < 64);
         QVERIFY(!ychtd.log().contains("cannot accept"));
     }
@@ -246,7 +227,7 @@ private Q_SLOTS:
         std::unique_ptr<WSock> bobby;
         QVERIFY(chatPair(ychtd, &alice, &bobby));
         for (int i = 0; i < 20; ++i)
-            QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("line %1").arg(i)));
+            QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("line %1").arg(i), 20000));
 
         // Read again, the log catches up: the lines written meanwhile waited.
         ::fcntl(fds[0], F_SETFL, O_NONBLOCK);

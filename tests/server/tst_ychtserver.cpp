@@ -49,6 +49,50 @@ AliceAndBobby twoInLounge(const ServerSettings &settings = testSettings())
     return two;
 }
 
+// A server with alice, bobby and carol logged in.
+struct ThreeOnline
+{
+    std::unique_ptr<YchtServer> server;
+    std::unique_ptr<WSock> alice;
+    std::unique_ptr<WSock> bobby;
+    std::unique_ptr<WSock> carol;
+};
+
+ThreeOnline threeOnline(const ServerSettings &settings = testSettings())
+{
+    AliceAndBobby two = twoOnline(settings);
+    if (!two.server)
+        return {};
+    auto carol = loggedIn(*two.server, QStringLiteral("carol"));
+    if (!carol)
+        return {};
+    return { std::move(two.server), std::move(two.alice), std::move(two.bobby), std::move(carol) };
+}
+
+// The same, with alice and bobby in the Lounge and carol in the Garden.
+ThreeOnline twoInLoungeOneInGarden(const ServerSettings &settings = testSettings())
+{
+    ThreeOnline three = threeOnline(settings);
+    if (!three.server || !joined(three.alice.get(), QStringLiteral("Lounge"))
+        || !joined(three.bobby.get(), QStringLiteral("Lounge"))
+        || !joined(three.carol.get(), QStringLiteral("Garden")))
+        return {};
+    return three;
+}
+
+// A client driven byte by byte, logged in and in the room, or nothing.
+std::unique_ptr<RawClient> rawInRoom(
+    const YchtServer &server, const QByteArray &user, const QByteArray &room)
+{
+    auto raw = rawLoggedIn(server, user);
+    if (!raw)
+        return nullptr;
+    raw->send(TypeCommand, "join " + room);
+    if (!raw->waitPackets(1))
+        return nullptr;
+    return raw;
+}
+
 QStringList firstArguments(const QSignalSpy &spy)
 {
     QStringList out;
@@ -94,22 +138,6 @@ template<typename T> int closedCount(const std::vector<std::unique_ptr<T>> &clie
 {
     return int(std::count_if(
         clients.cbegin(), clients.cend(), [](const std::unique_ptr<T> &c) { return c->closed; }));
-}
-
-// Whether a message from one member reaches the other.
-bool stillChatting(WSock *from, WSock *to, const QString &text)
-{
-    QSignalSpy heard(to, &WSock::ReceivedMessage);
-    from->ychtSendMessage(text);
-    return QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant> &args : heard) {
-                if (args.at(1).toString() == text)
-                    return true;
-            }
-            return false;
-        },
-        10000);
 }
 
 } // namespace
@@ -243,15 +271,8 @@ private Q_SLOTS:
     void roomTextReachesEveryMember()
     {
         QFETCH(bool, emote);
-        auto server = startServer();
+        auto [server, alice, bobby, carol] = twoInLoungeOneInGarden();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        auto carol = loggedIn(*server, QStringLiteral("carol"));
-        QVERIFY(alice && bobby && carol);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
-        QVERIFY(joined(carol.get(), QStringLiteral("Garden")));
 
         const auto signal = emote ? &WSock::ReceivedEmote : &WSock::ReceivedMessage;
         QSignalSpy toAlice(alice.get(), signal);
@@ -349,9 +370,8 @@ private Q_SLOTS:
     {
         auto server = startServer();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto alice = inRoom(*server, QStringLiteral("alice"), QStringLiteral("Lounge"));
         QVERIFY(alice);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
         QVERIFY(joined(alice.get(), QStringLiteral("Garden")));
         QCOMPARE(server->roomCount(), 1);
     }
@@ -360,15 +380,8 @@ private Q_SLOTS:
     {
         ServerSettings settings = testSettings();
         settings.roomCapacity = 2;
-        auto server = startServer(settings);
+        auto [server, alice, bobby, carol] = twoInLoungeOneInGarden(settings);
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        auto carol = loggedIn(*server, QStringLiteral("carol"));
-        QVERIFY(alice && bobby && carol);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
-        QVERIFY(joined(carol.get(), QStringLiteral("Garden")));
         QVERIFY(roundTrip(alice.get(), QStringLiteral("alice")));
 
         QSignalSpy errors(carol.get(), &WSock::Error);
@@ -409,12 +422,8 @@ private Q_SLOTS:
 
     void gotoUser()
     {
-        auto server = startServer();
+        auto [server, alice, bobby, carol] = threeOnline();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
-        auto carol = loggedIn(*server, QStringLiteral("carol"));
-        QVERIFY(alice && bobby && carol);
         QVERIFY(joined(bobby.get(), QStringLiteral("Garden")));
         QSignalSpy entered(bobby.get(), &WSock::UserEntered);
         QSignalSpy aliceJoined(alice.get(), &WSock::RoomJoined);
@@ -534,9 +543,8 @@ private Q_SLOTS:
     {
         auto server = startServer();
         QVERIFY(server);
-        auto alice = loggedIn(*server, QStringLiteral("alice"));
+        auto alice = inRoom(*server, QStringLiteral("alice"), QStringLiteral("Lounge"));
         QVERIFY(alice);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
         QSignalSpy pms(alice.get(), &WSock::ReceivedPrivateMessage);
         RawClient raw(server->chatPort());
         QVERIFY(raw.waitConnected());
@@ -558,9 +566,8 @@ private Q_SLOTS:
         QStringList lines;
         connect(server.get(), &YchtServer::logLine, this,
             [&lines](const QString &line) { lines.append(line); });
-        auto alice = loggedIn(*server, QStringLiteral("alice"), QStringLiteral("hunter2pass"));
+        auto alice = inRoom(*server, QStringLiteral("alice"), QStringLiteral("Lounge"), QStringLiteral("hunter2pass"));
         QVERIFY(alice);
-        QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
         alice->ychtClose();
         QTRY_VERIFY(!server->isOnline(QStringLiteral("alice")));
         const QString ticket
@@ -657,13 +664,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, payload);
         auto server = startServer();
         QVERIFY(server);
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        auto bobby = inRoom(*server, QStringLiteral("bobby"), QStringLiteral("Lounge"));
         QVERIFY(bobby);
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
-        auto raw = rawLoggedIn(*server, "mallory");
+        auto raw = rawInRoom(*server, "mallory", "Lounge");
         QVERIFY(raw);
-        raw->send(TypeCommand, "join Lounge");
-        QVERIFY(raw->waitPackets(1));
 
         QSignalSpy entered(bobby.get(), &WSock::UserEntered);
         QSignalSpy pms(bobby.get(), &WSock::ReceivedPrivateMessage);
@@ -712,13 +716,10 @@ private Q_SLOTS:
         QStringList lines;
         connect(server.get(), &YchtServer::logLine, this,
             [&lines](const QString &line) { lines.append(line); });
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        auto bobby = inRoom(*server, QStringLiteral("bobby"), QStringLiteral("Lounge"));
         QVERIFY(bobby);
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
-        auto slow = rawLoggedIn(*server, "sloth");
+        auto slow = rawInRoom(*server, "sloth", "Lounge");
         QVERIFY(slow);
-        slow->send(TypeCommand, "join Lounge");
-        QVERIFY(slow->waitPackets(1));
         // From now on it takes almost nothing off the wire.
         slow->socket.setReadBufferSize(1);
         slow->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
@@ -793,7 +794,7 @@ private Q_SLOTS:
             probes.push_back(std::make_unique<Probe>(other, server->chatPort()));
         QTRY_COMPARE(closedCount(probes), 2);
         QCOMPARE(server->descriptorCount(), 5);
-        QVERIFY(stillChatting(alice.get(), bobby.get(), QStringLiteral("still here")));
+        QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("still here")));
         QCOMPARE(closedCount(probes), 2);
 
         // Its connections gone, the address may connect again.
@@ -801,7 +802,7 @@ private Q_SLOTS:
         QTRY_COMPARE(server->descriptorCount(), 2);
         Probe again(other, server->chatPort());
         QTRY_VERIFY(again.connected);
-        QVERIFY(stillChatting(bobby.get(), alice.get(), QStringLiteral("and here")));
+        QVERIFY(hears(bobby.get(), alice.get(), QStringLiteral("and here")));
         QVERIFY(!again.closed);
         QCOMPARE(server->descriptorCount(), 3);
     }
@@ -824,7 +825,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(closedCount(probes), 2);
         QCOMPARE(server->descriptorCount(), 4);
-        QVERIFY(stillChatting(alice.get(), bobby.get(), QStringLiteral("room for us")));
+        QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("room for us")));
         QVERIFY(lines.join(QLatin1Char('\n'))
                     .contains(QLatin1String("refused: 4 of 4 connections open")));
     }
@@ -861,7 +862,7 @@ private Q_SLOTS:
         QTRY_VERIFY(server->unfinishedBytes() > 0);
         QVERIFY(raw->waitClosed());
         QCOMPARE(server->unfinishedBytes(), 0);
-        QVERIFY(stillChatting(alice.get(), bobby.get(), QStringLiteral("we stay")));
+        QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("we stay")));
         QVERIFY(alice->isConnected() && bobby->isConnected());
         QTRY_COMPARE(server->connectionCount(), 2);
     }
@@ -909,7 +910,7 @@ private Q_SLOTS:
         for (auto &h : holders)
             h->socket.write(big.left(50000));
         QTRY_VERIFY(closedCount(holders) >= 1);
-        QVERIFY(stillChatting(alice.get(), bobby.get(), QStringLiteral("unhurt")));
+        QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("unhurt")));
         // The largest went, the others hold on within the budget.
         QVERIFY(closedCount(holders) < 5);
         QVERIFY(server->unfinishedBytes() <= settings.unfinishedBudget);
@@ -924,13 +925,10 @@ private Q_SLOTS:
         settings.floodLimit = 20;
         auto server = startServer(settings);
         QVERIFY(server);
-        auto bobby = loggedIn(*server, QStringLiteral("bobby"));
+        auto bobby = inRoom(*server, QStringLiteral("bobby"), QStringLiteral("Lounge"));
         QVERIFY(bobby);
-        QVERIFY(joined(bobby.get(), QStringLiteral("Lounge")));
-        auto raw = rawLoggedIn(*server, "mallory");
+        auto raw = rawInRoom(*server, "mallory", "Lounge");
         QVERIFY(raw);
-        raw->send(TypeCommand, "join Lounge");
-        QVERIFY(raw->waitPackets(1));
 
         QSignalSpy heard(bobby.get(), &WSock::ReceivedMessage);
         QByteArray backlog;

@@ -60,6 +60,16 @@ inline bool joined(WSock *client, const QString &room)
     return spy.wait(10000) && spy.constFirst().constFirst().toString() == room;
 }
 
+// A client that has logged in and joined the room, or nothing.
+inline std::unique_ptr<WSock> inRoom(const YchtServer &server, const QString &user,
+    const QString &room, const QString &password = QStringLiteral("secret"))
+{
+    auto client = loggedIn(server, user, password);
+    if (!client || !joined(client.get(), room))
+        return nullptr;
+    return client;
+}
+
 // Everything the server sent the client before this has arrived once it returns true.
 inline bool roundTrip(WSock *client, const QString &self)
 {
@@ -76,6 +86,22 @@ inline bool roundTrip(WSock *client, const QString &self)
             return false;
         },
         10000);
+}
+
+// Whether a message one member sends into the room reaches the other.
+inline bool hears(WSock *from, WSock *to, const QString &text, int timeoutMs = 10000)
+{
+    QSignalSpy heard(to, &WSock::ReceivedMessage);
+    from->ychtSendMessage(text);
+    return QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant> &args : heard) {
+                if (args.at(1).toString() == text)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 // A YCHT connection driven byte by byte, collecting whatever the server sends.
