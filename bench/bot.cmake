@@ -22,7 +22,7 @@ set_target_properties(bench_soak PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 # chat server: the bot's CPU, peak memory and disk growth per attack, and whether a normal
 # user was answered.
 add_executable(bench_botattack ${CMAKE_CURRENT_LIST_DIR}/bot/bench_botattack.cpp)
-target_link_libraries(bench_botattack PRIVATE natterly_chat natterly_ycht)
+target_link_libraries(bench_botattack PRIVATE natterly_chat natterly_ycht natterly_testsupport)
 target_compile_definitions(bench_botattack
     PRIVATE NATTERLY_PATH="$<TARGET_FILE:natterly>" YCHTD_PATH="$<TARGET_FILE:ychtd>")
 add_dependencies(bench_botattack natterly ychtd)

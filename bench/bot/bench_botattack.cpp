@@ -8,6 +8,7 @@
 // in time; a fresh bot and server serve each one.
 #include "bench/benchsupport.h"
 #include "chat/wsock.h"
+#include "tests/support/ychtdoutput.h"
 #include "ycht/ychtcodec.h"
 #include "ycht/ychtprotocol.h"
 
@@ -104,17 +105,11 @@ public:
         if (!m_process.waitForStarted())
             return false;
         QStringList lines;
-        waitFor(
-            [&] {
-                while (m_process.canReadLine())
-                    lines.append(QString::fromLatin1(m_process.readLine()).trimmed());
-                return lines.size() >= 2 || m_process.state() == QProcess::NotRunning;
-            },
-            Patience);
+        waitFor([&] { return takeListenerLines(m_process, &lines); }, Patience);
         if (lines.size() < 2)
             return false;
-        login = QStringLiteral("127.0.0.1:") + lines[0].section(QLatin1Char(':'), -1);
-        chat = QStringLiteral("127.0.0.1:") + lines[1].section(QLatin1Char(':'), -1);
+        login = QStringLiteral("127.0.0.1:%1").arg(listenerPort(lines[0]));
+        chat = QStringLiteral("127.0.0.1:%1").arg(listenerPort(lines[1]));
         return true;
     }
     QString login;

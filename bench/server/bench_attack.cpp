@@ -9,6 +9,7 @@
 #include "chat/wsock.h"
 #include "ycht/ychtcodec.h"
 #include "ycht/ychtlogin.h"
+#include "tests/support/ychtdoutput.h"
 #include "ycht/ychtprotocol.h"
 
 #include <QCommandLineParser>
@@ -98,17 +99,11 @@ public:
         if (!m_process.waitForStarted())
             return false;
         QStringList lines;
-        waitFor(
-            [&] {
-                while (m_process.canReadLine())
-                    lines.append(QString::fromLatin1(m_process.readLine()).trimmed());
-                return lines.size() >= 2 || m_process.state() == QProcess::NotRunning;
-            },
-            20000);
+        waitFor([&] { return takeListenerLines(m_process, &lines); }, 20000);
         if (lines.size() < 2)
             return false;
-        loginPort = quint16(lines[0].section(QLatin1Char(':'), -1).toUInt());
-        chatPort = quint16(lines[1].section(QLatin1Char(':'), -1).toUInt());
+        loginPort = listenerPort(lines[0]);
+        chatPort = listenerPort(lines[1]);
         return true;
     }
 

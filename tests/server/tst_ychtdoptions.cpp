@@ -1,4 +1,5 @@
 #include "tests/support/serverfixture.h"
+#include "tests/support/ychtdoutput.h"
 
 #include "server/ychtdoptions.h"
 
@@ -178,13 +179,7 @@ private Q_SLOTS:
         ychtd.start();
         QVERIFY(ychtd.waitForStarted());
         QStringList lines;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                while (ychtd.canReadLine())
-                    lines.append(QString::fromLatin1(ychtd.readLine()).trimmed());
-                return lines.size() >= 2 || ychtd.state() == QProcess::NotRunning;
-            },
-            20000));
+        QVERIFY(QTest::qWaitFor([&] { return takeListenerLines(ychtd, &lines); }, 20000));
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith(QLatin1String("login 127.0.0.1:")));
         QVERIFY(lines[1].startsWith(QLatin1String("chat 127.0.0.1:")));
