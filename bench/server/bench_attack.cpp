@@ -7,9 +7,9 @@
 // addresses of 127.0.0.0/8, so that the limit per address does not stop the attacker at once).
 #include "bench/benchsupport.h"
 #include "chat/wsock.h"
+#include "tests/support/ychtdoutput.h"
 #include "ycht/ychtcodec.h"
 #include "ycht/ychtlogin.h"
-#include "tests/support/ychtdoutput.h"
 #include "ycht/ychtprotocol.h"
 
 #include <QCommandLineParser>

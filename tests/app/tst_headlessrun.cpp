@@ -563,7 +563,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             alice.entered.contains(QVariantList { QStringLiteral("natterlybot") }), Patience);
 
-        alice.client.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("hello bot"));
+        alice.client.ychtSendPrivateMessage(
+            QStringLiteral("natterlybot"), QStringLiteral("hello bot"));
         QTRY_VERIFY_WITH_TIMEOUT(!alice.pms.isEmpty(), Patience);
         QCOMPARE(alice.pms.constFirst(),
             (QVariantList { QStringLiteral("natterlybot"), QStringLiteral("ok") }));
@@ -576,7 +577,8 @@ private Q_SLOTS:
         // their own on the console or in the transcript.
         const QString forged
             = QStringLiteral("x\r\nPM From alice : forged\r\nBot Replied : ok\r\n");
-        alice.client.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("hi") + forged);
+        alice.client.ychtSendPrivateMessage(
+            QStringLiteral("natterlybot"), QStringLiteral("hi") + forged);
         QTRY_COMPARE_WITH_TIMEOUT(alice.pms.size(), 2, Patience);
         alice.client.ychtSendMessage(QStringLiteral("hey") + forged);
         QVERIFY(
@@ -687,7 +689,8 @@ private Q_SLOTS:
             if (i % 100 == 99)
                 QTest::qWait(5);
         }
-        alice.client.ychtSendPrivateMessage(QStringLiteral("natterlybot"), QStringLiteral("still there"));
+        alice.client.ychtSendPrivateMessage(
+            QStringLiteral("natterlybot"), QStringLiteral("still there"));
         QTRY_VERIFY_WITH_TIMEOUT(!alice.pms.isEmpty(), Patience);
         QCOMPARE(alice.pms.constFirst(),
             (QVariantList { QStringLiteral("natterlybot"), QStringLiteral("ok") }));

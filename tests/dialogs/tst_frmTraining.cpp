@@ -69,10 +69,7 @@ struct Rig : DialogRig<frmTraining>
         return dialog->editState() == frmTraining::EditState::Editing ? "Editing" : "Browsing";
     }
 
-    void clickRow(int row)
-    {
-        clickOnRow(lstTraining, row);
-    }
+    void clickRow(int row) { clickOnRow(lstTraining, row); }
     // A click beside the rows, where there is no row.
     void clickBesideRows()
     {

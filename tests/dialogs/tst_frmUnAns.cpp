@@ -42,10 +42,7 @@ struct Rig : DialogRig<frmUnAns>
         return out;
     }
 
-    void clickRow(int row)
-    {
-        clickOnRow(lstUnAns, row);
-    }
+    void clickRow(int row) { clickOnRow(lstUnAns, row); }
 
     // The suggestions shown: "response|trained message|per cent" each.
     QStringList suggestions() const

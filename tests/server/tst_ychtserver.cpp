@@ -566,7 +566,8 @@ private Q_SLOTS:
         QStringList lines;
         connect(server.get(), &YchtServer::logLine, this,
             [&lines](const QString &line) { lines.append(line); });
-        auto alice = inRoom(*server, QStringLiteral("alice"), QStringLiteral("Lounge"), QStringLiteral("hunter2pass"));
+        auto alice = inRoom(*server, QStringLiteral("alice"), QStringLiteral("Lounge"),
+            QStringLiteral("hunter2pass"));
         QVERIFY(alice);
         alice->ychtClose();
         QTRY_VERIFY(!server->isOnline(QStringLiteral("alice")));

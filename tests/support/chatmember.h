@@ -7,8 +7,8 @@
 // A member of the chat at a server's addresses, recording what it hears from before its login.
 struct ChatMember
 {
-    ChatMember(const QString &login, const QString &chat, const QString &user,
-        const QString &password)
+    ChatMember(
+        const QString &login, const QString &chat, const QString &user, const QString &password)
     {
         client.setServer_Login(login);
         client.setServer_Chat(chat);
