@@ -17,6 +17,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -29,7 +33,7 @@ const QLatin1String kEntryPath("xml\\entry");
 
 struct Database
 {
-    QVector<TrainingEntry> entries;
+    TrainingEntries entries;
     int currentIndex = 0;
     SearchBuffer folded;
     QString folder;
@@ -86,74 +90,6 @@ void appendEscaped(QString &out, const QString &text)
     }
 }
 
-QString unescapeText(QStringView text)
-{
-    if (!text.contains(QLatin1Char('&')))
-        return text.toString();
-    static const struct
-    {
-        QLatin1String entity;
-        QChar character;
-    } kEntities[] = {
-        { QLatin1String("&amp;"), QLatin1Char('&') },
-        { QLatin1String("&lt;"), QLatin1Char('<') },
-        { QLatin1String("&gt;"), QLatin1Char('>') },
-        { QLatin1String("&quot;"), QLatin1Char('"') },
-        { QLatin1String("&apos;"), QLatin1Char('\'') },
-    };
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        bool replaced = false;
-        if (text.at(i) == QLatin1Char('&')) {
-            for (const auto &e : kEntities) {
-                if (text.mid(i).startsWith(e.entity)) {
-                    out += e.character;
-                    i += e.entity.size();
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced)
-            out += text.at(i++);
-    }
-    return out;
-}
-
-// The four fields as parseXMLVal gives them, from one walk over the tags of the element
-// instead of eight searches.
-TrainingEntry entryFromContent(QStringView content)
-{
-    static constexpr QStringView kNames[4]
-        = { u"Message", u"Response1", u"Response2", u"Response3" };
-    qsizetype opening[4] = { -1, -1, -1, -1 };
-    qsizetype closing[4] = { -1, -1, -1, -1 };
-    int pending = 8;
-    for (qsizetype at = content.indexOf(QLatin1Char('<')); at >= 0 && pending > 0;
-         at = content.indexOf(QLatin1Char('<'), at + 1)) {
-        const bool isClosing = at + 1 < content.size() && content.at(at + 1) == QLatin1Char('/');
-        const qsizetype nameAt = at + (isClosing ? 2 : 1);
-        for (int f = 0; f < 4; ++f) {
-            qsizetype &found = isClosing ? closing[f] : opening[f];
-            const QStringView name = kNames[f];
-            if (found < 0 && nameAt + name.size() < content.size()
-                && content.at(nameAt + name.size()) == QLatin1Char('>')
-                && content.mid(nameAt, name.size()).compare(name, Qt::CaseInsensitive) == 0) {
-                found = at;
-                --pending;
-            }
-        }
-    }
-    QString fields[4];
-    for (int f = 0; f < 4; ++f) {
-        const qsizetype start = opening[f] + kNames[f].size() + 2;
-        if (opening[f] >= 0 && closing[f] > start)
-            fields[f] = unescapeText(content.mid(start, closing[f] - start));
-    }
-    return TrainingEntry { fields[0], fields[1], fields[2], fields[3] };
-}
-
 // Takes a finished index into use when it still fits the table.
 void collectIndex()
 {
@@ -203,10 +139,12 @@ const CodePage &codePage()
     return page;
 }
 
-// A field's bytes as text, the five entities decoded as unescapeText does.
-QString decodeField(QByteArrayView bytes, const CodePage &page)
+// A field's characters as text, the five entities decoded. Unit is char16_t for an element
+// given as text, uchar for one read from the file's bytes; `unit` maps one to a character.
+template <typename Unit, typename Map>
+QString decodeField(const Unit *data, qsizetype size, Map unit)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
+    QString text(size, Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const char16_t *begin = out;
     static const struct
@@ -220,12 +158,20 @@ QString decodeField(QByteArrayView bytes, const CodePage &page)
         { "&quot;", u'"' },
         { "&apos;", u'\'' },
     };
-    for (qsizetype i = 0; i < bytes.size();) {
-        const uchar b = uchar(bytes[i]);
-        if (b == '&') {
+    const auto startsWith = [&](qsizetype at, QByteArrayView entity) {
+        if (size - at < entity.size())
+            return false;
+        for (qsizetype k = 0; k < entity.size(); ++k) {
+            if (data[at + k] != Unit(uchar(entity[k])))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < size;) {
+        if (data[i] == Unit('&')) {
             bool replaced = false;
             for (const auto &e : kEntities) {
-                if (bytes.sliced(i).startsWith(e.entity)) {
+                if (startsWith(i, e.entity)) {
                     *out++ = e.character;
                     i += e.entity.size();
                     replaced = true;
@@ -235,41 +181,51 @@ QString decodeField(QByteArrayView bytes, const CodePage &page)
             if (replaced)
                 continue;
         }
-        *out++ = page.unit[b];
+        *out++ = unit(data[i]);
         ++i;
     }
     text.truncate(out - begin);
     return text;
 }
 
-// The four fields of one element as entryFromContent takes them from its text.
-TrainingEntry entryFromBytes(QByteArrayView content, const CodePage &page)
+// Where the next '<' is from `from` on, or -1.
+qsizetype nextTag(const uchar *data, qsizetype from, qsizetype size)
+{
+    const void *found = from < size ? std::memchr(data + from, '<', size_t(size - from)) : nullptr;
+    return found ? static_cast<const uchar *>(found) - data : -1;
+}
+
+qsizetype nextTag(const char16_t *data, qsizetype from, qsizetype size)
+{
+    return from < size ? QStringView(data, size).indexOf(u'<', from) : -1;
+}
+
+// The four fields of one "xml\entry" element: the text between the first <Message> and the
+// first </Message> after the element's start, and so on, tag names without regard to case.
+template <typename Unit, typename Map>
+TrainingEntry entryFrom(const Unit *data, qsizetype size, Map unit)
 {
     static constexpr QByteArrayView kNames[4]
         = { "message", "response1", "response2", "response3" };
     qsizetype opening[4] = { -1, -1, -1, -1 };
     qsizetype closing[4] = { -1, -1, -1, -1 };
     int pending = 8;
-    const char *data = content.data();
-    const qsizetype size = content.size();
-    for (const char *lt
-         = size > 0 ? static_cast<const char *>(std::memchr(data, '<', size_t(size))) : nullptr;
-         lt && pending > 0;
-         lt = static_cast<const char *>(std::memchr(lt + 1, '<', size_t(data + size - lt - 1)))) {
-        const qsizetype at = lt - data;
-        const bool isClosing = at + 1 < size && data[at + 1] == '/';
+    for (qsizetype at = nextTag(data, 0, size); at >= 0 && pending > 0;
+         at = nextTag(data, at + 1, size)) {
+        const bool isClosing = at + 1 < size && data[at + 1] == Unit('/');
         const qsizetype nameAt = at + (isClosing ? 2 : 1);
         for (int f = 0; f < 4; ++f) {
             qsizetype &found = isClosing ? closing[f] : opening[f];
             const QByteArrayView name = kNames[f];
-            if (found >= 0 || nameAt + name.size() >= size || data[nameAt + name.size()] != '>')
+            if (found >= 0 || nameAt + name.size() >= size
+                || data[nameAt + name.size()] != Unit('>'))
                 continue;
             bool same = true;
             for (qsizetype k = 0; k < name.size() && same; ++k) {
-                char c = data[nameAt + k];
-                if (c >= 'A' && c <= 'Z')
-                    c = char(c + ('a' - 'A'));
-                same = c == name[k];
+                Unit c = data[nameAt + k];
+                if (c >= Unit('A') && c <= Unit('Z'))
+                    c = Unit(c + ('a' - 'A'));
+                same = c == Unit(uchar(name[k]));
             }
             if (same) {
                 found = at;
@@ -281,9 +237,20 @@ TrainingEntry entryFromBytes(QByteArrayView content, const CodePage &page)
     for (int f = 0; f < 4; ++f) {
         const qsizetype start = opening[f] + kNames[f].size() + 2;
         if (opening[f] >= 0 && closing[f] > start)
-            fields[f] = decodeField(content.sliced(start, closing[f] - start), page);
+            fields[f] = decodeField(data + start, closing[f] - start, unit);
     }
     return TrainingEntry { fields[0], fields[1], fields[2], fields[3] };
+}
+
+TrainingEntry entryFromContent(QStringView content)
+{
+    return entryFrom(content.utf16(), content.size(), [](char16_t c) { return c; });
+}
+
+TrainingEntry entryFromBytes(QByteArrayView content, const CodePage &page)
+{
+    return entryFrom(reinterpret_cast<const uchar *>(content.data()), content.size(),
+        [&page](uchar b) { return page.unit[b]; });
 }
 
 // A free name for a damaged Data.xml: Data.damaged.xml, else Data.damaged-2.xml, -3, ...
@@ -315,26 +282,20 @@ void noteLoad(DataFileReader::Outcome outcome, const DataFileReader &reader)
     }
 }
 
-void setEntryAt(int index, TrainingEntry entry)
+void setEntryAt(int index, const TrainingEntry &entry)
 {
     Database &d = db();
-    if (d.entries[index].Message != entry.Message)
+    if (!d.entries.textEquals(index, TrainingEntries::Message, entry.Message))
         d.folded.replace(index, entry.Message);
-    d.entries[index] = std::move(entry);
+    d.entries.replace(index, entry);
 }
 
-// One read line per element, each with its line end (LF, or CR LF).
-std::vector<QByteArray> splitLines(const QByteArray &bytes)
+// Hands freed heap pages back to the system (the C library keeps them otherwise).
+void releaseFreeMemory()
 {
-    std::vector<QByteArray> lines;
-    qsizetype from = 0;
-    while (from < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', from);
-        end = end < 0 ? bytes.size() : end + 1;
-        lines.push_back(bytes.mid(from, end - from));
-        from = end;
-    }
-    return lines;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 bool readWhole(const QString &path, QByteArray *bytes, QString *error = nullptr)
@@ -380,7 +341,7 @@ QString defaultDataFolder(const QString &executableFolder)
     return perUser;
 }
 
-const QVector<TrainingEntry> &TrainingTable()
+const TrainingEntries &TrainingTable()
 {
     return db().entries;
 }
@@ -438,15 +399,15 @@ void LoadTrainingTable()
     }
 
     // The entries as they arrive, and their folded messages as SearchBuffer codes them; in the
-    // C locale those bytes are the sort keys as well. Entries are relocatable, so the array
-    // grows in place as far as the system can (no copy, no second array at the peak).
-    QVector<TrainingEntry> entries;
+    // C locale those bytes are the sort keys as well.
+    TrainingEntries entries;
     QByteArray folded;
     std::vector<qsizetype> starts { 0 };
     const CodePage &page = codePage();
     outcome = reader.read(path, [&](QByteArrayView content) {
-        entries.append(entryFromBytes(content, page));
-        SearchBuffer::appendFolded(folded, entries.constLast().Message);
+        const TrainingEntry entry = entryFromBytes(content, page);
+        entries.append(entry);
+        SearchBuffer::appendFolded(folded, entry.Message);
         folded += char(0xFF);
         starts.push_back(folded.size());
     });
@@ -461,37 +422,47 @@ void LoadTrainingTable()
     } else {
         QStringList messages;
         messages.reserve(entries.size());
-        for (const TrainingEntry &e : std::as_const(entries))
-            messages.append(e.Message);
+        for (int i = 0; i < entries.size(); ++i)
+            messages.append(entries.text(i, TrainingEntries::Message));
         place = LoadOrder::places(messages, collator);
     }
     d.currentIndex = place.back();
+    // The ordering's work arrays are gone; give their pages back before the folded messages
+    // are copied, so that the load's peak stays near what the table keeps.
+    releaseFreeMemory();
 
-    // The folded messages in table order.
+    // The folded messages in table order; where each begins is found again from the
+    // separators once the arrival order's starts are gone.
     {
         std::vector<int> atPlace(place.size());
         for (int i = 0; i < int(place.size()); ++i)
             atPlace[size_t(place[size_t(i)])] = i;
         QByteArray ordered(folded.size(), Qt::Uninitialized);
-        std::vector<qsizetype> orderedStarts;
-        orderedStarts.reserve(starts.size());
-        orderedStarts.push_back(0);
         char *out = ordered.data();
         for (const int i : atPlace) {
             const qsizetype length = starts[size_t(i) + 1] - starts[size_t(i)];
             std::memcpy(out, folded.constData() + starts[size_t(i)], size_t(length));
             out += length;
-            orderedStarts.push_back(out - ordered.constData());
         }
         folded = QByteArray();
         starts = std::vector<qsizetype>();
+        std::vector<qsizetype> orderedStarts;
+        orderedStarts.reserve(atPlace.size() + 1);
+        orderedStarts.push_back(0);
+        const char *begin = ordered.constData();
+        for (const char *at = begin; at < begin + ordered.size();) {
+            at = static_cast<const char *>(
+                     std::memchr(at, char(0xFF), size_t(begin + ordered.size() - at)))
+                + 1;
+            orderedStarts.push_back(at - begin);
+        }
         d.folded.assignFolded(std::move(ordered), std::move(orderedStarts));
     }
 
     // Put each arrival in its place by following the cycles of the permutation.
     for (int i = 0; i < int(place.size()); ++i) {
         while (place[size_t(i)] != i) {
-            std::swap(entries[i], entries[place[size_t(i)]]);
+            entries.swapEntries(i, place[size_t(i)]);
             std::swap(place[size_t(i)], place[size_t(place[size_t(i)])]);
         }
     }
@@ -514,7 +485,7 @@ void InsertSorted(const QString &XMLPath, const QString &XMLContent)
         FindInsertPosition(entry.Message);
     if (d.currentIndex < d.entries.size() - 1)
         OpenSlot();
-    setEntryAt(d.currentIndex, std::move(entry));
+    setEntryAt(d.currentIndex, entry);
 }
 
 void FindInsertPosition(const QString &key)
@@ -530,7 +501,7 @@ void FindInsertPosition(const QString &key)
     for (;;) {
         const int half = (hi - lo) / 2;
         const int mid = lo + half;
-        const int r = collator.compare(key, d.entries[mid].Message);
+        const int r = collator.compare(key, d.entries.text(mid, TrainingEntries::Message));
         if (r < 0) {
             if (half == 0) {
                 d.currentIndex = mid;
@@ -558,7 +529,7 @@ void OpenSlot()
         return;
     d.entries.move(last, d.currentIndex);
     d.folded.remove(last);
-    d.folded.insert(d.currentIndex, d.entries[d.currentIndex].Message);
+    d.folded.insert(d.currentIndex, d.entries.text(d.currentIndex, TrainingEntries::Message));
 }
 
 void AppendEntry()
@@ -585,19 +556,19 @@ bool DeleteEntry(int index)
 
 QString FindResponse(const QString &searchText, const QString &fieldName)
 {
-    QString TrainingEntry::*field = nullptr;
+    TrainingEntries::Field field;
     if (fieldName == QLatin1String("Response1"))
-        field = &TrainingEntry::Response1;
+        field = TrainingEntries::Response1;
     else if (fieldName == QLatin1String("Response2"))
-        field = &TrainingEntry::Response2;
+        field = TrainingEntries::Response2;
     else if (fieldName == QLatin1String("Response3"))
-        field = &TrainingEntry::Response3;
+        field = TrainingEntries::Response3;
     else
         return QString();
     collectIndex();
     const Database &d = db();
     const int index = d.folded.find(searchText.toCaseFolded());
-    return index < 0 ? QString() : d.entries[index].*field;
+    return index < 0 ? QString() : d.entries.text(index, field);
 }
 
 void rebuildIndex()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "training/trainingentries.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -11,21 +13,6 @@ class UnansweredFile;
 // no answer for. Process-wide state, used from the window thread only.
 namespace modDatabase {
 
-struct TrainingEntry
-{
-    QString Message;
-    QString Response1;
-    QString Response2;
-    QString Response3;
-};
-
-} // namespace modDatabase
-
-// Four implicitly shared texts: an entry may be moved in memory as a block.
-Q_DECLARE_TYPEINFO(modDatabase::TrainingEntry, Q_RELOCATABLE_TYPE);
-
-namespace modDatabase {
-
 // The folder of Data.xml, Data.bak and UnAns.dat. Start-up sets it; until then it is
 // defaultDataFolder().
 void setDataFolder(const QString &folder);
@@ -34,7 +21,8 @@ QString dataFolder();
 // otherwise the per-user data folder, which is created if needed (an installed copy).
 QString defaultDataFolder(const QString &executableFolder = QCoreApplication::applicationDirPath());
 
-const QVector<TrainingEntry> &TrainingTable();
+// The entries, read by value (see TrainingEntries).
+const TrainingEntries &TrainingTable();
 int EntryCount();
 int CurrentIndex();
 

@@ -42,7 +42,7 @@ std::vector<quint64> SuggestionIndex::trigrams(const QString &text)
     return out;
 }
 
-void SuggestionIndex::build(const QVector<modDatabase::TrainingEntry> &table)
+void SuggestionIndex::build(const TrainingEntries &table)
 {
     m_entries.clear();
     m_numbers.clear();

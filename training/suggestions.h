@@ -31,9 +31,9 @@ public:
     static constexpr double Floor = 0.3;
 
     SuggestionIndex() = default;
-    explicit SuggestionIndex(const QVector<modDatabase::TrainingEntry> &table) { build(table); }
+    explicit SuggestionIndex(const TrainingEntries &table) { build(table); }
 
-    void build(const QVector<modDatabase::TrainingEntry> &table);
+    void build(const TrainingEntries &table);
 
     // Up to `count` entries with a response, most similar first, each at least `floor`
     // similar; of several entries with the same response only the most similar is given.

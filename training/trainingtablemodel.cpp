@@ -159,7 +159,11 @@ bool TrainingTableFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sou
         return false;
     if (m_filter.isEmpty())
         return true;
-    const TrainingEntry &e = modDatabase::TrainingTable().at(sourceRow);
-    return m_matcher.indexIn(e.Message) >= 0 || m_matcher.indexIn(e.Response1) >= 0
-        || m_matcher.indexIn(e.Response2) >= 0 || m_matcher.indexIn(e.Response3) >= 0;
+    const TrainingEntries &table = modDatabase::TrainingTable();
+    for (const TrainingEntries::Field field : { TrainingEntries::Message,
+             TrainingEntries::Response1, TrainingEntries::Response2, TrainingEntries::Response3 }) {
+        if (m_matcher.indexIn(table.text(sourceRow, field)) >= 0)
+            return true;
+    }
+    return false;
 }

@@ -77,8 +77,8 @@ QString missText(QRandomGenerator &random)
 // A hit: the whole message of a trained entry picked at random.
 QString hitText(QRandomGenerator &random)
 {
-    const QVector<modDatabase::TrainingEntry> &table = modDatabase::TrainingTable();
-    return table.at(random.bounded(int(table.size()))).Message;
+    const TrainingEntries &table = modDatabase::TrainingTable();
+    return table.text(random.bounded(table.size()), TrainingEntries::Message);
 }
 
 // Runs the event loop until done() holds, tested at every emission of the signal, or until

@@ -45,6 +45,11 @@ QStringList rows(const QVector<TrainingEntry> &entries)
     return out;
 }
 
+QStringList rows(const TrainingEntries &table)
+{
+    return rows(QVector<TrainingEntry>(table.begin(), table.end()));
+}
+
 QStringList messages()
 {
     QStringList out;

@@ -4,9 +4,9 @@
 
 namespace {
 
-QVector<modDatabase::TrainingEntry> tableOf(const QStringList &lines)
+TrainingEntries tableOf(const QStringList &lines)
 {
-    QVector<modDatabase::TrainingEntry> table;
+    TrainingEntries table;
     for (const QString &line : lines) {
         const QStringList f = (line + QStringLiteral("|||")).split(QLatin1Char('|'));
         table.append({ f.at(0), f.at(1), f.at(2), f.at(3) });
@@ -69,7 +69,7 @@ void tst_suggestions::ranking()
 
 void tst_suggestions::similarityRange()
 {
-    const QVector<modDatabase::TrainingEntry> table = tableOf(Chat);
+    const TrainingEntries table = tableOf(Chat);
     const SuggestionIndex index(table);
     const QList<SuggestionIndex::Suggestion> same = index.suggest("how old are you", 3, 0.0);
     QVERIFY(!same.isEmpty());
