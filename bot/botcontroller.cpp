@@ -189,7 +189,21 @@ QTime BotController::timeOfDay() const
 
 QString BotController::timeText() const
 {
-    return QLocale::system().toString(timeOfDay(), timeFormatWithoutZone());
+    // Formatting through the locale costs more than the rest of a PM's road, so the format is
+    // made once and the text once a second (once a millisecond if the format shows them).
+    const QTime time = timeOfDay();
+    if (m_timeFormat.isNull()) {
+        m_timeFormat = timeFormatWithoutZone();
+        m_timeFormatShowsMs = m_timeFormat.contains(QLatin1Char('z'));
+    }
+    const QTime shown = m_timeFormatShowsMs || !time.isValid()
+        ? time
+        : QTime(time.hour(), time.minute(), time.second());
+    if (m_timeText.isNull() || shown != m_timeTextOf) {
+        m_timeTextOf = shown;
+        m_timeText = QLocale::system().toString(time, m_timeFormat);
+    }
+    return m_timeText;
 }
 
 void BotController::startUp()

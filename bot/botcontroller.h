@@ -214,4 +214,9 @@ private:
     std::optional<qint64> m_messagesReceived;
     QString m_roomChange;
     QString m_sentAt;
+    // timeText's format, and its last text with the time it shows.
+    mutable QString m_timeFormat;
+    mutable bool m_timeFormatShowsMs = false;
+    mutable QTime m_timeTextOf;
+    mutable QString m_timeText;
 };

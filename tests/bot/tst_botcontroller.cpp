@@ -812,6 +812,13 @@ private Q_SLOTS:
             QVERIFY2(!text.contains(zone), qPrintable(text));
         if (QLocale::system().timeFormat(QLocale::LongFormat) == QLatin1String("HH:mm:ss t"))
             QCOMPARE(text, "14:05:09");
+        // The text follows the clock from one second to the next, and back.
+        rig.clock = QTime(14, 5, 9, 999);
+        QCOMPARE(rig.bot.timeText(), text);
+        rig.clock = QTime(14, 5, 10);
+        QVERIFY2(rig.bot.timeText().contains(QLatin1String("05:10")), qPrintable(text));
+        rig.clock = QTime(14, 5, 9, 1);
+        QCOMPARE(rig.bot.timeText(), text);
     }
 
     void saveDiscussionWritesTheDataFolder()
