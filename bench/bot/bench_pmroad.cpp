@@ -1,7 +1,8 @@
 // The bot's private-message road through the local chat server: a few clients send the bot
 // private messages, the bot looks each one up in a training table of 100,000 entries and
 // answers it, and every answer is timed from the moment its message was sent. A plain client
-// that echoes private messages gives the loopback round trip of the same road for comparison.
+// that echoes private messages gives the loopback round trip of the same road for comparison,
+// and the bot answers once more from a table of one entry, to show what the table's size costs.
 // Server, bot and clients share this process and its one thread. Build in Release for figures
 // worth reading.
 #include "bench/benchsupport.h"
@@ -516,6 +517,25 @@ int main(int argc, char *argv[])
     std::printf("UnAns.dat: %d lines; chat log: %lld lines held; active conversations: %d\n",
         unanswered, qlonglong(bot.chatLog()->lineCount()), bot.conversations()->count());
     std::printf("VmRSS after all answered PMs: %.1f MiB\n", Bench::residentMiB());
+
+    // The same road with a table of one entry, as many PMs as the echo run: what the size of
+    // the table costs the road.
+    if (entries > 1 && echoPms > 0) {
+        modDatabase::clearTrainingTable();
+        modDatabase::AppendEntry();
+        modDatabase::setEntry(0, { QStringLiteral("hello there"), QStringLiteral("hi"), {}, {} });
+        modDatabase::waitForIndex();
+        Road oneRoad(BotName, echoPms, window, hitPercent, true);
+        drive(oneRoad, senders, StallMs, GraceMs);
+        printRoad("bot with a one-entry table", oneRoad);
+        const auto perSecond = [](Road &road) {
+            return road.answered() / (std::max<qint64>(1, road.elapsedNs()) / 1e9);
+        };
+        std::printf("%d entries against one: %.2fx the PMs a second\n", entries,
+            perSecond(botRoad) / perSecond(oneRoad));
+        clean = clean && oneRoad.answered() == oneRoad.sent() && oneRoad.extra() == 0
+            && oneRoad.wrong() == 0;
+    }
 
     // UnAns.dat keeps at most a number of lines per sender a day (each sender here misses more
     // often than that) and in all.
