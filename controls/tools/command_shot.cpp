@@ -70,15 +70,9 @@ QImage shoot(const Scheme &scheme, Look look)
     return button.grab().toImage();
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The sheet is enlarged four times whatever the command line says.
+int shootAll(const QDir &folder, int)
 {
-    QApplication app(argc, argv);
-    QDir folder;
-    if (!Shots::outputFolder(argc, argv, &folder))
-        return 1;
-
     bool ok = true;
     for (const Scheme &scheme : schemes)
         ok &= shoot(scheme, Look::Normal).save(folder.filePath(QString::fromLatin1(scheme.file)));
@@ -101,7 +95,12 @@ int main(int argc, char **argv)
     painter.end();
     ok &= sheet.save(folder.filePath(QStringLiteral("command-looks.png")));
 
-    QTextStream(stdout) << (ok ? "wrote PNGs to " : "could not write PNGs to ") << folder.path()
-                        << "\n";
-    return ok ? 0 : 1;
+    return Shots::report(folder, ok);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return Shots::run(argc, argv, shootAll);
 }

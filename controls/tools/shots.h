@@ -1,11 +1,14 @@
 #pragma once
 
-// What the screenshot tools share: the folder named on their command line, and PNGs written with
-// enlarged copies for a close look.
+// What the screenshot tools share: the start of their run (the application, the folder named on
+// their command line), PNGs written with enlarged copies for a close look, and the closing line.
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QString>
 #include <QTextStream>
+
+#include <functional>
 
 namespace Shots {
 
@@ -36,6 +39,27 @@ inline bool save(const QImage &shot, const QDir &folder, const QString &name, in
                   .save(folder.filePath(QStringLiteral("%1-zoom%2.png").arg(name).arg(zoom)));
     }
     return ok;
+}
+
+// The closing line of a run on standard output, whether every PNG was written to folder or not,
+// and the exit status that goes with it.
+inline int report(const QDir &folder, bool ok)
+{
+    QTextStream(stdout) << (ok ? "wrote PNGs to " : "could not write PNGs to ") << folder.path()
+                        << "\n";
+    return ok ? 0 : 1;
+}
+
+// A tool's main(): the application, then shoot(folder, zoom) over the folder and zoom its
+// command line names; shoot's result is the exit status. 1 when the folder cannot be created.
+inline int run(
+    int &argc, char **argv, const std::function<int(const QDir &folder, int zoom)> &shoot)
+{
+    QApplication app(argc, argv);
+    QDir folder;
+    if (!outputFolder(argc, argv, &folder))
+        return 1;
+    return shoot(folder, Shots::zoom(argc, argv));
 }
 
 } // namespace Shots

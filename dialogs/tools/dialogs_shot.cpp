@@ -44,16 +44,9 @@ bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
     return Shots::save(shot, folder, name, zoom);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int shootAll(const QDir &folder, int zoom)
 {
-    QApplication app(argc, argv);
     QApplication::setWindowIcon(sampleIcon());
-    QDir folder;
-    if (!Shots::outputFolder(argc, argv, &folder))
-        return 1;
-    const int zoom = Shots::zoom(argc, argv);
 
     bool ok = true;
     {
@@ -73,7 +66,12 @@ int main(int argc, char **argv)
         ok &= shoot(about, folder, QStringLiteral("frmAbout"), zoom);
     }
 
-    QTextStream(stdout) << (ok ? "wrote PNGs to " : "could not write PNGs to ") << folder.path()
-                        << "\n";
-    return ok ? 0 : 1;
+    return Shots::report(folder, ok);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return Shots::run(argc, argv, shootAll);
 }

@@ -34,15 +34,8 @@ void storeSample()
     modSettings::write(sample);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int shootAll(const QDir &folder, int zoom)
 {
-    QApplication app(argc, argv);
-    QDir folder;
-    if (!Shots::outputFolder(argc, argv, &folder))
-        return 1;
-    const int zoom = Shots::zoom(argc, argv);
     QTemporaryDir storeFolder;
     if (!storeFolder.isValid()) {
         QTextStream(stderr) << "cannot create a temporary store\n";
@@ -63,7 +56,12 @@ int main(int argc, char **argv)
     }
     delete dialog;
 
-    QTextStream(stdout) << (ok ? "wrote PNGs to " : "could not write PNGs to ") << folder.path()
-                        << "\n";
-    return ok ? 0 : 1;
+    return Shots::report(folder, ok);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return Shots::run(argc, argv, shootAll);
 }

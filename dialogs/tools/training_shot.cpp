@@ -45,15 +45,8 @@ void clickRow(QTreeView *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int shootAll(const QDir &folder, int zoom)
 {
-    QApplication app(argc, argv);
-    QDir folder;
-    if (!Shots::outputFolder(argc, argv, &folder))
-        return 1;
-    const int zoom = Shots::zoom(argc, argv);
     QTemporaryDir data;
     if (!data.isValid())
         return 1;
@@ -106,7 +99,12 @@ int main(int argc, char **argv)
         delete unans;
     }
 
-    QTextStream(stdout) << (ok ? "wrote PNGs to " : "could not write PNGs to ") << folder.path()
-                        << "\n";
-    return ok ? 0 : 1;
+    return Shots::report(folder, ok);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return Shots::run(argc, argv, shootAll);
 }

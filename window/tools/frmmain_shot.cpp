@@ -29,6 +29,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -53,8 +54,16 @@ bool fail(const QString &what)
     return false;
 }
 
-void prepareStore(const QDir &folder)
+// A store and a data folder with one training entry, in a temporary folder that lives as long as
+// the result; null, with a line on standard error, when no temporary folder can be made.
+std::unique_ptr<QTemporaryDir> preparedStore()
 {
+    auto work = std::make_unique<QTemporaryDir>();
+    if (!work->isValid()) {
+        fail(QStringLiteral("no temporary folder"));
+        return nullptr;
+    }
+    const QDir folder(work->path());
     modSettings::useStoreFile(folder.filePath(QStringLiteral("settings.ini")));
     BotSettings values = modSettings::builtIn();
     values.StartInAdv = false;
@@ -66,25 +75,31 @@ void prepareStore(const QDir &folder)
         data.write("<XML>\r\n<Entry><Message>hello</Message><Response1>Hello! How is your day "
                    "going?</Response1><Response2></Response2><Response3></Response3></Entry>\r\n"
                    "</XML>\r\n");
+    return work;
+}
+
+// Writes image to file in folder and prints its path.
+bool write(const QImage &image, const QDir &folder, const QString &file)
+{
+    const QString path = folder.filePath(file);
+    if (!image.save(path))
+        return fail(QStringLiteral("cannot write ") + path);
+    QTextStream(stdout) << path << "\n";
+    return true;
 }
 
 bool shoot(frmMain &window, int tab, const QDir &folder, const QString &file)
 {
     window.findChild<QTabBar *>(QStringLiteral("tbTabStrip"))->setCurrentIndex(tab);
     QCoreApplication::processEvents();
-    const QString path = folder.filePath(file);
-    if (!window.grab().save(path))
-        return fail(QStringLiteral("cannot write ") + path);
-    QTextStream(stdout) << path << "\n";
-    return true;
+    return write(window.grab().toImage(), folder, file);
 }
 
 bool run(const QDir &folder)
 {
-    QTemporaryDir work;
-    if (!work.isValid())
-        return fail(QStringLiteral("no temporary folder"));
-    prepareStore(QDir(work.path()));
+    const auto work = preparedStore();
+    if (!work)
+        return false;
 
     ServerSettings serverSettings;
     serverSettings.loginPort = 0;
@@ -192,20 +207,15 @@ bool shootFirstStart(const QDir &folder)
     QWidget *dialog = QApplication::activeWindow();
     if (!waitFor([&] { return (dialog = QApplication::activeWindow()) && dialog != &window; }))
         return fail(QStringLiteral("the settings dialog is not in front"));
-    const QString path = folder.filePath(QStringLiteral("first-start.png"));
-    if (!screenOf({ &window, dialog }).save(path))
-        return fail(QStringLiteral("cannot write ") + path);
-    QTextStream(stdout) << path << "\n";
-    return true;
+    return write(screenOf({ &window, dialog }), folder, QStringLiteral("first-start.png"));
 }
 
 // A login to a chat server that is not there: what the status line shows after it.
 bool shootFailedLogin(const QDir &folder)
 {
-    QTemporaryDir work;
-    if (!work.isValid())
-        return fail(QStringLiteral("no temporary folder"));
-    prepareStore(QDir(work.path()));
+    const auto work = preparedStore();
+    if (!work)
+        return false;
     // A port that was free a moment ago: nothing listens there.
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -228,9 +238,7 @@ bool shootFailedLogin(const QDir &folder)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QDir folder;
-    if (!Shots::outputFolder(argc, argv, &folder))
-        return 1;
-    return run(folder) && shootFirstStart(folder) && shootFailedLogin(folder) ? 0 : 1;
+    return Shots::run(argc, argv, [](const QDir &folder, int) {
+        return run(folder) && shootFirstStart(folder) && shootFailedLogin(folder) ? 0 : 1;
+    });
 }
