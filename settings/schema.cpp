@@ -15,43 +15,6 @@ constexpr bool rowsInKeyOrder()
 static_assert(rowsInKeyOrder(), "one row a key, in the order of Key");
 static_assert(Keys[OperatorKeyCount - 1].id == Key::DefaultMessages, "the nine come first");
 
-QString readText(Key key)
-{
-    return ReadSetting(section(key), name(key));
-}
-
-QString flagText(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-// A count: decimal digits, from 0 up.
-bool toCount(const QString &text, int &target)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < 0)
-        return false;
-    target = value;
-    return true;
-}
-
-bool toText(const QString &text, QString &target)
-{
-    target = text;
-    return true;
-}
-
-// A list keeps its value when no item results.
-bool toList(const QString &text, QStringList &target)
-{
-    const QStringList items = DecodeList(text);
-    if (items.isEmpty())
-        return false;
-    target = items;
-    return true;
-}
-
 // The settings dialog's reading of one text into the values: a number its control refuses and a
 // text that does not convert leave the value as it is.
 void takeAsShown(BotSettings &v, Key key, const QString &text)
@@ -106,13 +69,13 @@ void takeAsShown(BotSettings &v, Key key, const QString &text)
 }
 
 // The stored form of one of the values a save writes.
-QString storedText(const BotSettings &v, Key key)
+QString savedText(const BotSettings &v, Key key)
 {
     switch (key) {
     case Key::Speed:
-        return QString::number(v.Speed);
+        return storedForm(v.Speed);
     case Key::StartInAdv:
-        return flagText(v.StartInAdv);
+        return storedForm(v.StartInAdv);
     case Key::DefaultResponse:
         return v.DefaultResponse;
     case Key::DummyMsg:
@@ -122,13 +85,13 @@ QString storedText(const BotSettings &v, Key key)
     case Key::PMDuration:
         return v.pmDurationText;
     case Key::AutoReply:
-        return flagText(v.AutoReply);
+        return storedForm(v.AutoReply);
     case Key::RoomList:
-        return EncodeList(v.RoomList);
+        return storedForm(v.RoomList);
     case Key::DefaultMessages:
-        return EncodeList(v.DefaultMessages);
+        return storedForm(v.DefaultMessages);
     case Key::Reconnect:
-        return flagText(v.reconnect);
+        return storedForm(v.reconnect);
     default:
         return QString(); // not a value a save writes
     }
@@ -163,7 +126,7 @@ bool inBounds(Key key, int value)
 
 bool exists(Key key)
 {
-    return !readText(key).isEmpty();
+    return !storedText(key).isEmpty();
 }
 
 bool SettingsExist()
@@ -180,79 +143,74 @@ QString BuiltInDefault(const QString &section, const QString &key)
     return QString();
 }
 
-bool read(Key key, qint16 &target)
+bool convert(const QString &text, qint16 &target)
 {
-    return toWholeNumber(readText(key), target);
+    return toWholeNumber(text, target);
 }
 
-bool read(Key key, bool &target)
+bool convert(const QString &text, bool &target)
 {
-    return toTruthValue(readText(key), target);
+    return toTruthValue(text, target);
 }
 
-bool read(Key key, int &target)
+bool convert(const QString &text, int &target)
 {
-    return toCount(readText(key), target);
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 0)
+        return false;
+    target = value;
+    return true;
 }
 
-bool read(Key key, QString &target)
+bool convert(const QString &text, QString &target)
 {
-    return toText(readText(key), target);
+    target = text;
+    return true;
 }
 
-bool read(Key key, QStringList &target)
+bool convert(const QString &text, QStringList &target)
 {
-    return toList(readText(key), target);
+    const QStringList items = DecodeList(text);
+    if (items.isEmpty())
+        return false;
+    target = items;
+    return true;
 }
 
-bool builtIn(Key key, qint16 &target)
+QString storedForm(qint16 value)
 {
-    return toWholeNumber(builtInText(key), target);
+    return QString::number(value);
 }
 
-bool builtIn(Key key, bool &target)
+QString storedForm(bool value)
 {
-    return toTruthValue(builtInText(key), target);
+    return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-bool builtIn(Key key, int &target)
+QString storedForm(int value)
 {
-    return toCount(builtInText(key), target);
+    return QString::number(value);
 }
 
-bool builtIn(Key key, QString &target)
+QString storedForm(const QString &text)
 {
-    return toText(builtInText(key), target);
+    return text;
 }
 
-bool builtIn(Key key, QStringList &target)
+QString storedForm(const QStringList &items)
 {
-    return toList(builtInText(key), target);
+    return EncodeList(items);
 }
 
-void write(Key key, qint16 value)
+QString storedText(Key key)
 {
-    write(key, QString::number(value));
-}
-
-void write(Key key, bool value)
-{
-    write(key, flagText(value));
-}
-
-void write(Key key, int value)
-{
-    write(key, QString::number(value));
+    return ReadSetting(section(key), name(key));
 }
 
 void write(Key key, const QString &text)
 {
     WriteSetting(section(key), name(key), text);
-}
-
-void write(Key key, const QStringList &items)
-{
-    write(key, EncodeList(items));
 }
 
 BotSettings builtIn()
@@ -267,7 +225,7 @@ BotSettings readAsShown()
 {
     BotSettings v = builtIn();
     for (const KeyRow &r : Keys)
-        takeAsShown(v, r.id, readText(r.id));
+        takeAsShown(v, r.id, storedText(r.id));
     return v;
 }
 
@@ -275,7 +233,7 @@ void write(const BotSettings &values)
 {
     for (const KeyRow &r : Keys) {
         if (r.saved)
-            write(r.id, storedText(values, r.id));
+            write(r.id, savedText(values, r.id));
     }
 }
 

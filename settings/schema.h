@@ -120,22 +120,40 @@ bool SettingsExist();
 // The built-in text of a key by its section and name; the empty text for any other key.
 QString BuiltInDefault(const QString &section, const QString &key);
 
-// Each read leaves target untouched and returns false when the key's stored text does not
-// convert. The type of target chooses the conversion: qint16 a whole number, bool a truth value,
-// int a count, QString the text as stored (always read), QStringList the decoded list (false
-// when no item results).
-bool read(Key key, qint16 &target);
-bool read(Key key, bool &target);
-bool read(Key key, int &target);
-bool read(Key key, QString &target);
-bool read(Key key, QStringList &target);
+// The conversion of a text into a value, chosen by the type of target: qint16 a whole number
+// (toWholeNumber), bool a truth value (toTruthValue), int a count (decimal digits, from 0 up,
+// blanks around ignored), QString the text itself (always converts), QStringList the decoded list
+// (false when no item results). Each leaves target untouched and returns false when the text
+// does not convert.
+bool convert(const QString &text, qint16 &target);
+bool convert(const QString &text, bool &target);
+bool convert(const QString &text, int &target);
+bool convert(const QString &text, QString &target);
+bool convert(const QString &text, QStringList &target);
+
+// The stored form of a value: a number in decimal digits, a truth value "1" or "0", a text as it
+// is, a list encoded (EncodeList).
+QString storedForm(qint16 value);
+QString storedForm(bool value);
+QString storedForm(int value);
+QString storedForm(const QString &text);
+QString storedForm(const QStringList &items);
+
+// The key's text in the store; empty when it holds none.
+QString storedText(Key key);
+
+// The stored value, converted by the type of target (convert()); target is untouched and the
+// result false when the stored text does not convert.
+template<typename T> bool read(Key key, T &target)
+{
+    return convert(storedText(key), target);
+}
 
 // The built-in value, converted as a read converts the stored text; false for an empty count.
-bool builtIn(Key key, qint16 &target);
-bool builtIn(Key key, bool &target);
-bool builtIn(Key key, int &target);
-bool builtIn(Key key, QString &target);
-bool builtIn(Key key, QStringList &target);
+template<typename T> bool builtIn(Key key, T &target)
+{
+    return convert(builtInText(key), target);
+}
 
 // The stored value where it converts, otherwise the built-in one.
 template<typename T> T value(Key key)
@@ -146,12 +164,13 @@ template<typename T> T value(Key key)
     return target;
 }
 
-// Each write stores the value in the key's stored form, replacing any earlier value.
-void write(Key key, qint16 value);
-void write(Key key, bool value);
-void write(Key key, int value);
+// Each write stores the value in the key's stored form (storedForm()), replacing any earlier
+// value.
 void write(Key key, const QString &text);
-void write(Key key, const QStringList &items);
+template<typename T> void write(Key key, const T &value)
+{
+    write(key, storedForm(value));
+}
 void write(Key key, const char *text) = delete; // would convert to bool
 
 // The values the settings dialog holds before anything is read into it.
