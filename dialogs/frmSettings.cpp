@@ -56,6 +56,13 @@ QLineEdit *newTextBox(QWidget *parent, const char *name, const QRect &geometry)
     return box;
 }
 
+// A gradient button of the dialog at its place.
+Command *newButton(
+    QWidget *parent, const char *name, const char *caption, quint32 faceEnd, const QRect &geometry)
+{
+    return button(parent, name, text(caption), faceEnd, geometry);
+}
+
 QListWidget *newList(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *list = new QListWidget(parent);
@@ -260,8 +267,8 @@ void frmSettings::createTrainingPage()
         description->setWordWrap(true);
         description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-        Command *button = newButton(page, section.buttonName, "Go >", Command::LightRed);
-        button->setGeometry(262, top + 78, 80, 24);
+        Command *button = newButton(
+            page, section.buttonName, "Go >", Command::LightRed, QRect(262, top + 78, 80, 24));
         if (section.unanswered)
             m_cmdUnAns = button;
         else
@@ -287,24 +294,34 @@ void frmSettings::createRoomPostPage()
     newLabel(page, "Room Cycle Time (Switch to Next Room) : ", QRect(12, 100, 236, 16));
     m_txtPMDuration = newTextBox(page, "txtPMDuration", QRect(252, 97, 90, 21));
 
-    newLabel(page, "Rooms to Cycle", QRect(12, 130, 112, 16), true);
-    m_lstRooms = newList(page, "lstRooms", QRect(12, 148, 106, 114));
-    m_cmdAddRoom = newButton(page, "cmdAddRoom", "&Add", Command::LightRed);
-    m_cmdAddRoom->setGeometry(122, 148, 52, 24);
-    m_cmdDeleteRoom = newButton(page, "cmdDeleteRoom", "&Delete", Command::LightRed);
-    m_cmdDeleteRoom->setGeometry(122, 176, 52, 24);
-
-    newLabel(page, "Default Messages", QRect(180, 130, 112, 16), true);
-    m_lstMsg = newList(page, "lstMsg", QRect(180, 148, 106, 114));
-    m_cmdAddMsg = newButton(page, "cmdAddMsg", "&Add", Command::LightRed);
-    m_cmdAddMsg->setGeometry(290, 148, 52, 24);
-    m_cmdDeleteMsg = newButton(page, "cmdDeleteMsg", "&Delete", Command::LightRed);
-    m_cmdDeleteMsg->setGeometry(290, 176, 52, 24);
-
-    connect(m_cmdAddRoom, &Command::MouseDown, this, &frmSettings::cmdAddRoom_MouseDown);
-    connect(m_cmdDeleteRoom, &Command::MouseDown, this, &frmSettings::cmdDeleteRoom_MouseDown);
-    connect(m_cmdAddMsg, &Command::MouseDown, this, &frmSettings::cmdAddMsg_MouseDown);
-    connect(m_cmdDeleteMsg, &Command::MouseDown, this, &frmSettings::cmdDeleteMsg_MouseDown);
+    // The two lists side by side, each with its bold title above it and its "&Add" and
+    // "&Delete" buttons at its right.
+    const struct
+    {
+        QListWidget *&list;
+        int left;
+        const char *title;
+        const char *listName;
+        const char *addName;
+        const char *deleteName;
+        void (frmSettings::*add)();
+        void (frmSettings::*remove)();
+    } lists[] = {
+        { m_lstRooms, 12, "Rooms to Cycle", "lstRooms", "cmdAddRoom", "cmdDeleteRoom",
+            &frmSettings::cmdAddRoom_MouseDown, &frmSettings::cmdDeleteRoom_MouseDown },
+        { m_lstMsg, 180, "Default Messages", "lstMsg", "cmdAddMsg", "cmdDeleteMsg",
+            &frmSettings::cmdAddMsg_MouseDown, &frmSettings::cmdDeleteMsg_MouseDown },
+    };
+    for (const auto &group : lists) {
+        newLabel(page, group.title, QRect(group.left, 130, 112, 16), true);
+        group.list = newList(page, group.listName, QRect(group.left, 148, 106, 114));
+        Command *add = newButton(
+            page, group.addName, "&Add", Command::LightRed, QRect(group.left + 110, 148, 52, 24));
+        Command *remove = newButton(page, group.deleteName, "&Delete", Command::LightRed,
+            QRect(group.left + 110, 176, 52, 24));
+        connect(add, &Command::MouseDown, this, group.add);
+        connect(remove, &Command::MouseDown, this, group.remove);
+    }
 }
 
 void frmSettings::createBottomRow()
@@ -312,19 +329,12 @@ void frmSettings::createBottomRow()
     // The "?" box and the "Need Help ?" link at the left.
     new HelpLink(*this, QPoint(8, 334));
 
-    m_cmdCancel = newButton(this, "cmdCancel", "Cancel", Command::LightBlue);
-    m_cmdCancel->setGeometry(196, 333, 78, 26);
-    m_cmdSave = newButton(this, "cmdSave", "&Save", Command::LightBlue);
-    m_cmdSave->setGeometry(282, 333, 78, 26);
+    m_cmdCancel
+        = newButton(this, "cmdCancel", "Cancel", Command::LightBlue, QRect(196, 333, 78, 26));
+    m_cmdSave = newButton(this, "cmdSave", "&Save", Command::LightBlue, QRect(282, 333, 78, 26));
 
     connect(m_cmdCancel, &Command::Click, this, &frmSettings::cmdCancel_Click);
     connect(m_cmdSave, &Command::MouseDown, this, &frmSettings::cmdSave_MouseDown);
-}
-
-Command *frmSettings::newButton(
-    QWidget *parent, const char *name, const char *caption, quint32 faceEnd)
-{
-    return Command::create(parent, name, text(caption), faceEnd);
 }
 
 void frmSettings::ShowSettingsPage(int page)

@@ -44,7 +44,6 @@ private:
     void createTrainingPage();
     void createRoomPostPage();
     void createBottomRow();
-    Command *newButton(QWidget *parent, const char *name, const char *caption, quint32 faceEnd);
 
     void load();
     void showValues(const BotSettings &values);
@@ -84,10 +83,6 @@ private:
     QLineEdit *m_txtPMDuration = nullptr;
     QListWidget *m_lstRooms = nullptr;
     QListWidget *m_lstMsg = nullptr;
-    Command *m_cmdAddRoom = nullptr;
-    Command *m_cmdDeleteRoom = nullptr;
-    Command *m_cmdAddMsg = nullptr;
-    Command *m_cmdDeleteMsg = nullptr;
 
     Command *m_cmdCancel = nullptr;
     Command *m_cmdSave = nullptr;
