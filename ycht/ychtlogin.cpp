@@ -20,6 +20,18 @@ quint16 parsePort(QStringView text, quint16 fallback)
     return ok && port > 0 && port <= 65535 ? quint16(port) : fallback;
 }
 
+// Where the first cookie that begins with name, at from or later, begins and where the ';' that
+// ends it stands; false when either is missing.
+bool findCookie(
+    const QByteArray &reply, const char *name, qsizetype from, qsizetype *begin, qsizetype *end)
+{
+    *begin = reply.indexOf(name, from);
+    if (*begin < 0)
+        return false;
+    *end = reply.indexOf(';', *begin + 1);
+    return *end >= 0;
+}
+
 } // namespace
 
 HostPort ParseHostPort(const QString &server, quint16 defaultPort)
@@ -81,22 +93,14 @@ QByteArray BuildLoginRequest(
 
 QByteArray ExtractCookies(const QByteArray &reply)
 {
-    const qsizetype a = reply.indexOf("Y=v=");
-    if (a < 0)
+    qsizetype y = 0;
+    qsizetype yEnd = 0;
+    qsizetype t = 0;
+    qsizetype tEnd = 0;
+    if (!findCookie(reply, "Y=v=", 0, &y, &yEnd) || !findCookie(reply, "T=z=", yEnd + 1, &t, &tEnd))
         return InvalidCookies;
-    const qsizetype b = reply.indexOf(';', a + 1);
-    if (b < 0)
-        return InvalidCookies;
-    const QByteArray y = reply.mid(a, b - a + 1);
-
-    const QByteArray rest = reply.mid(b + 1);
-    const qsizetype c = rest.indexOf("T=z=");
-    if (c < 0)
-        return InvalidCookies;
-    const qsizetype d = rest.indexOf(';', c + 1);
-    if (d < 0)
-        return InvalidCookies;
-    return y + ' ' + rest.mid(c, d - c);
+    // The Y cookie keeps its ';', the T cookie, searched after it, does not.
+    return reply.mid(y, yEnd - y + 1) + ' ' + reply.mid(t, tEnd - t);
 }
 
 QByteArray BuildLoginPacket(const QByteArray &user, const QByteArray &cookies)
