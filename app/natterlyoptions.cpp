@@ -24,16 +24,29 @@ constexpr ModeName ModeNames[] = {
     { "autoim", BotController::AutoIMMode },
 };
 
-QCommandLineOption valueOption(const char *name, const char *description, const char *valueName)
-{
-    return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
-        QString::fromLatin1(valueName));
-}
-
 QCommandLineOption valueOption(const char *name, const QString &description, const char *valueName)
 {
     return QCommandLineOption(
         QString::fromLatin1(name), description, QString::fromLatin1(valueName));
+}
+
+QCommandLineOption valueOption(const char *name, const char *description, const char *valueName)
+{
+    return valueOption(name, QString::fromLatin1(description), valueName);
+}
+
+// The login or the chat server: HOST[:PORT], by default builtIn.
+QCommandLineOption serverOption(const char *name, const char *server, const QString &builtIn)
+{
+    return valueOption(name,
+        QStringLiteral("%1 server, HOST[:PORT]. Default: %2.").arg(QLatin1String(server), builtIn),
+        "host[:port]");
+}
+
+// A count; description ends with its default, builtIn, in place of %1.
+QCommandLineOption countOption(const char *name, const char *description, int builtIn)
+{
+    return valueOption(name, QString::fromLatin1(description).arg(builtIn), "n");
 }
 
 QCommandLineOption flagOption(const char *name, const char *description)
@@ -54,14 +67,10 @@ struct Parser
         "Default: the program's folder where it can write there, else (and always for an "
         "installed program) the per-user data folder, ~/.local/share/Natterly2.",
         "dir");
-    QCommandLineOption loginServer = valueOption("login-server",
-        QStringLiteral("Login server, HOST[:PORT]. Default: %1.")
-            .arg(BotController::BuiltInLoginServer),
-        "host[:port]");
-    QCommandLineOption chatServer = valueOption("chat-server",
-        QStringLiteral("Chat server, HOST[:PORT]. Default: %1.")
-            .arg(BotController::BuiltInChatServer),
-        "host[:port]");
+    QCommandLineOption loginServer
+        = serverOption("login-server", "Login", BotController::BuiltInLoginServer);
+    QCommandLineOption chatServer
+        = serverOption("chat-server", "Chat", BotController::BuiltInChatServer);
     QCommandLineOption user = valueOption("user",
         "Log in at once as this user. The password comes from the environment variable "
         "YCHT_PASSWORD or from --password-file, never from the command line.",
@@ -83,21 +92,18 @@ struct Parser
         "or SIGTERM logs off and ends the program.");
     QCommandLineOption reconnect = flagOption(
         "reconnect", "Log in again after the connection is lost. Default: as the settings say.");
-    QCommandLineOption sendRate = valueOption("send-rate",
-        QStringLiteral("Packets sent a second at most (0: no limit). Default: SendRate in the "
-                       "settings file, else %1.")
-            .arg(SendQueue::DefaultRate),
-        "n");
-    QCommandLineOption sendBurst = valueOption("send-burst",
-        QStringLiteral("Packets that may go at once before the rate holds them back. Default: "
-                       "SendBurst in the settings file, else %1.")
-            .arg(SendQueue::DefaultBurst),
-        "n");
-    QCommandLineOption pmLimit = valueOption("pm-limit",
-        QStringLiteral("Private messages from one user answered a minute at most (0: "
-                       "no limit). Default: PMLimit in the settings file, else %1.")
-            .arg(SendQueue::DefaultPMLimit),
-        "n");
+    QCommandLineOption sendRate = countOption("send-rate",
+        "Packets sent a second at most (0: no limit). Default: SendRate in the settings file, "
+        "else %1.",
+        SendQueue::DefaultRate);
+    QCommandLineOption sendBurst = countOption("send-burst",
+        "Packets that may go at once before the rate holds them back. Default: SendBurst in the "
+        "settings file, else %1.",
+        SendQueue::DefaultBurst);
+    QCommandLineOption pmLimit = countOption("pm-limit",
+        "Private messages from one user answered a minute at most (0: no limit). Default: "
+        "PMLimit in the settings file, else %1.",
+        SendQueue::DefaultPMLimit);
 
     Parser()
     {
