@@ -8,9 +8,6 @@
 
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,21 +29,13 @@ ConsoleOutput::ConsoleOutput(int fd, qsizetype capacity, QObject *parent)
     struct stat shared = {};
     if (::fstat(fd, &shared) == 0 && (S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode)
             || S_ISSOCK(shared.st_mode))) {
-        // Non-blocking is a mode of the open file, which a terminal shares with the shell: open
-        // the same pipe or terminal anew and set the mode on that one alone.
-        const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
-        const int own = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat ownStat = {};
-        if (own >= 0 && ::fstat(own, &ownStat) == 0 && ownStat.st_dev == shared.st_dev
-            && ownStat.st_ino == shared.st_ino && ownStat.st_rdev == shared.st_rdev) {
+        const int own = Posix::openOwnNonBlocking(fd);
+        if (own >= 0) {
             m_fd = own;
             m_ownFd = true;
-        } else {
-            if (own >= 0)
-                ::close(own);
+        } else if (!S_ISCHR(shared.st_mode)) {
             // A pipe's writing end, or a socket, is this process's own as a rule.
-            if (!S_ISCHR(shared.st_mode))
-                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            Posix::setNonBlocking(fd);
         }
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
         m_notifier->setEnabled(false);

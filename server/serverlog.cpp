@@ -5,12 +5,8 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #else
 #include <cstdio>
 #endif
@@ -90,23 +86,12 @@ LogSink::LogSink(int fd, qsizetype capacity, QObject *parent)
         if (S_ISSOCK(shared.st_mode)) {
             m_socket = true;
         } else if (S_ISFIFO(shared.st_mode) || S_ISCHR(shared.st_mode)) {
-            // Non-blocking is a mode of the open file, which a terminal shares with the shell:
-            // open the same pipe or terminal anew and set the mode on that one alone.
-            const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
-            const int own = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            struct stat ownStat
-            {
-            };
-            if (own >= 0 && fstat(own, &ownStat) == 0 && ownStat.st_dev == shared.st_dev
-                && ownStat.st_ino == shared.st_ino && ownStat.st_rdev == shared.st_rdev) {
+            const int own = Posix::openOwnNonBlocking(fd);
+            if (own >= 0) {
                 m_fd = own;
                 m_ownFd = true;
-            } else {
-                if (own >= 0)
-                    ::close(own);
-                // A pipe's writing end is this process's own as a rule.
-                if (S_ISFIFO(shared.st_mode))
-                    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            } else if (S_ISFIFO(shared.st_mode)) {
+                Posix::setNonBlocking(fd);
             }
         }
     }
