@@ -6,11 +6,15 @@
 namespace {
 
 // The first response that the entry has: what the bot would send for it.
-const QString &responseOf(const modDatabase::TrainingEntry &e)
+QString responseOf(const TrainingEntries &table, int index)
 {
-    if (!e.Response1.isEmpty())
-        return e.Response1;
-    return e.Response2.isEmpty() ? e.Response3 : e.Response2;
+    for (const TrainingEntries::Field field :
+        { TrainingEntries::Response1, TrainingEntries::Response2, TrainingEntries::Response3 }) {
+        QString response = table.text(index, field);
+        if (!response.isEmpty())
+            return response;
+    }
+    return QString();
 }
 
 } // namespace
@@ -51,14 +55,14 @@ void SuggestionIndex::build(const TrainingEntries &table)
     std::vector<quint32> gramsStart { 0 };
     std::vector<quint32> holders;
     for (int i = 0; i < table.size(); ++i) {
-        const modDatabase::TrainingEntry &e = table.at(i);
-        const QString &response = responseOf(e);
+        QString response = responseOf(table, i);
         if (response.isEmpty())
             continue;
-        const std::vector<quint64> own = trigrams(e.Message);
+        QString message = table.text(i, TrainingEntries::Message);
+        const std::vector<quint64> own = trigrams(message);
         if (own.empty())
             continue;
-        m_entries.push_back({ e.Message, response, i, 0.0f });
+        m_entries.push_back({ std::move(message), std::move(response), i, 0.0f });
         for (const quint64 g : own) {
             auto it = m_numbers.constFind(g);
             if (it == m_numbers.constEnd()) {

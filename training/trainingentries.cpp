@@ -169,6 +169,22 @@ QString TrainingEntries::text(int index, Field field) const
     return result;
 }
 
+QStringView TrainingEntries::textView(int index, Field field, QString &buffer) const
+{
+    const char *block = m_blocks[size_t(index)];
+    const qsizetype length = block ? qsizetype(lengthOf(block, field)) : 0;
+    if (length == 0)
+        return QStringView();
+    const char *text = textOf(block, field);
+    if (isWide(block))
+        return QStringView(reinterpret_cast<const char16_t *>(text), length);
+    buffer.resize(length);
+    char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
+    for (qsizetype i = 0; i < length; ++i)
+        out[i] = uchar(text[i]);
+    return buffer;
+}
+
 bool TrainingEntries::textEquals(int index, Field field, QStringView text) const
 {
     const char *block = m_blocks[size_t(index)];

@@ -74,6 +74,10 @@ public:
     modDatabase::TrainingEntry constLast() const { return at(size() - 1); }
     // One text of an entry, without making the other three.
     QString text(int index, Field field) const;
+    // One text without a string of its own: a view into the entry's block, or into `buffer`
+    // (its room reused) when the block holds the text a byte a character. The view holds until
+    // the entry or the buffer changes.
+    QStringView textView(int index, Field field, QString &buffer) const;
     // Whether an entry's text equals `text`, without making it.
     bool textEquals(int index, Field field, QStringView text) const;
 

@@ -162,7 +162,7 @@ bool TrainingTableFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sou
     const TrainingEntries &table = modDatabase::TrainingTable();
     for (const TrainingEntries::Field field : { TrainingEntries::Message,
              TrainingEntries::Response1, TrainingEntries::Response2, TrainingEntries::Response3 }) {
-        if (m_matcher.indexIn(table.text(sourceRow, field)) >= 0)
+        if (m_matcher.indexIn(table.textView(sourceRow, field, m_rowText)) >= 0)
             return true;
     }
     return false;

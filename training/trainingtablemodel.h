@@ -83,4 +83,6 @@ private:
     QSet<quint64> m_shownLater;
     QString m_filter;
     QStringMatcher m_matcher;
+    // Where a row's text is made while it is matched, its room reused row after row.
+    mutable QString m_rowText;
 };

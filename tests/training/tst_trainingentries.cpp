@@ -66,6 +66,9 @@ void tst_trainingentries::textsReadBackExactly()
     QCOMPARE(back.Response2, entry.Response2);
     QCOMPARE(back.Response3, entry.Response3);
     QCOMPARE(table.text(0, TrainingEntries::Response3), entry.Response3);
+    QString buffer(200000, QLatin1Char('?'));
+    QCOMPARE(table.textView(0, TrainingEntries::Message, buffer).toString(), entry.Message);
+    QCOMPARE(table.textView(0, TrainingEntries::Response1, buffer).toString(), entry.Response1);
     QVERIFY(table.textEquals(0, TrainingEntries::Message, entry.Message));
     QVERIFY(!table.textEquals(0, TrainingEntries::Message, entry.Message + "x"));
     if (!entry.Message.isEmpty()) {
