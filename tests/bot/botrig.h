@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/serverfixture.h"
+#include "tests/support/storedsettings.h"
 
 #include "bot/botcontroller.h"
 #include "bot/botenvironment.h"
@@ -86,27 +87,6 @@ public:
 
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
-
-    // Keys as "Section/Key".
-    static void store(const QMap<QString, QString> &values)
-    {
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const QStringList parts = it.key().split(QLatin1Char('/'));
-            modSettings::WriteSetting(parts.at(0), parts.at(1), it.value());
-        }
-    }
-    // What the settings dialog stores at the first start, with some keys replaced.
-    static void storeBuiltIn(const QMap<QString, QString> &replaced = {})
-    {
-        QMap<QString, QString> values;
-        for (const auto &s : modSettings::BuiltInSettings)
-            values.insert(
-                QStringLiteral("%1/%2").arg(QLatin1String(s.section), QLatin1String(s.key)),
-                QString::fromLatin1(s.text));
-        for (auto it = replaced.cbegin(); it != replaced.cend(); ++it)
-            values.insert(it.key(), it.value());
-        store(values);
-    }
 
 private:
     QTemporaryDir m_dir;

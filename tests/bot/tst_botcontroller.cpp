@@ -146,9 +146,9 @@ private Q_SLOTS:
         StoreAndData store;
         QVERIFY(store.isValid());
         if (settingsWanted)
-            StoreAndData::store(stored);
+            storeKeys(stored);
         else
-            StoreAndData::storeBuiltIn(stored);
+            storeBuiltIn(stored);
 
         BotRig rig;
         BotController &bot = rig.bot;
@@ -180,7 +180,7 @@ private Q_SLOTS:
     {
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::store({ { "General/Speed", "4" }, { "General/StartInAdv", "False" },
+        storeKeys({ { "General/Speed", "4" }, { "General/StartInAdv", "False" },
             { "General/DefaultResponse", "  sure  " }, { "AdvMode/DummyMsg", "Hey" },
             { "AdvMode/RoomRepeat", "2" }, { "AdvMode/PMDuration", " 7 " },
             { "AdvMode/AutoReply", "-1" }, { "AdvMode/RoomList", "Lounge,Games," },
@@ -219,7 +219,7 @@ private Q_SLOTS:
     {
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn({ { "General/Speed", "fast" }, { "General/StartInAdv", "yes" },
+        storeBuiltIn({ { "General/Speed", "fast" }, { "General/StartInAdv", "yes" },
             { "AdvMode/RoomRepeat", "often" }, { "AdvMode/PMDuration", "70000" },
             { "AdvMode/AutoReply", "" } });
 
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QFETCH(int, interval);
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn({ { "General/Speed", speed } });
+        storeBuiltIn({ { "General/Speed", speed } });
         BotRig rig;
         rig.bot.startUp();
         QCOMPARE(rig.bot.tmrSendPM()->interval(), interval);
@@ -275,7 +275,7 @@ private Q_SLOTS:
     {
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn();
+        storeBuiltIn();
         BotRig rig;
         BotController &bot = rig.bot;
         bot.startUp();
@@ -449,8 +449,7 @@ private Q_SLOTS:
         QFETCH(QString, topic);
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn(
-            { { "General/StartInAdv", "0" }, { "AdvMode/RoomList", storedRooms } });
+        storeBuiltIn({ { "General/StartInAdv", "0" }, { "AdvMode/RoomList", storedRooms } });
         auto server = startServer(serverWithTopic());
         QVERIFY(server);
         auto amy = loggedIn(*server, QStringLiteral("amy"));
@@ -524,7 +523,7 @@ private Q_SLOTS:
     {
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn();
+        storeBuiltIn();
         auto server = startServer();
         QVERIFY(server);
         BotRig rig;
@@ -689,7 +688,7 @@ private Q_SLOTS:
     {
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn({ { "General/StartInAdv", "0" } });
+        storeBuiltIn({ { "General/StartInAdv", "0" } });
         auto server = startServer(serverWithTopic());
         QVERIFY(server);
         BotRig rig;

@@ -16,7 +16,7 @@ private Q_SLOTS:
     {
         StoreAndData data;
         QVERIFY(data.isValid());
-        StoreAndData::storeBuiltIn();
+        storeBuiltIn();
         modDatabase::clearTrainingTable();
         QByteArray bytes = "<XML>\r\n";
         for (int i = 0; i < 10000; ++i)

@@ -378,7 +378,7 @@ private Q_SLOTS:
     {
         QFETCH(Settings, stored);
         QFETCH(int, given);
-        StoreAndData::store(stored);
+        storeKeys(stored);
         BotRig rig;
         if (given >= 0)
             rig.bot.setReconnect(given == 1);
@@ -388,7 +388,7 @@ private Q_SLOTS:
 
     void saveStoresAndApplies()
     {
-        StoreAndData::storeBuiltIn();
+        storeBuiltIn();
         BotRig rig;
         rig.bot.startUp();
         QVERIFY(!rig.bot.reconnector().isEnabled());

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Stored = QMap<QString, QString>;
+using Stored = StoredKeys;
 
 const QStringList AllKeys = {
     "General/Speed",
@@ -19,22 +19,13 @@ const QStringList AllKeys = {
 };
 
 // The nine keys as the store holds them, "Section/Key" to text.
-Stored storedKeys()
+Stored nineStoredKeys()
 {
     Stored out;
     for (const QString &key : AllKeys) {
         const QStringList parts = key.split(QLatin1Char('/'));
         out.insert(key, modSettings::ReadSetting(parts.at(0), parts.at(1)));
     }
-    return out;
-}
-
-Stored builtInKeys()
-{
-    Stored out;
-    for (const auto &s : modSettings::BuiltInSettings)
-        out.insert(QStringLiteral("%1/%2").arg(QLatin1String(s.section), QLatin1String(s.key)),
-            QString::fromLatin1(s.text));
     return out;
 }
 
@@ -116,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(store.isValid());
         BotRig rig;
         rig.bot.SaveSettings(saved);
-        QCOMPARE(storedKeys(), expected);
+        QCOMPARE(nineStoredKeys(), expected);
         QVERIFY(modSettings::SettingsExist());
     }
 
@@ -182,8 +173,7 @@ private Q_SLOTS:
         QFETCH(int, minutes);
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn(
-            { { "AdvMode/RoomRepeat", "7" }, { "AdvMode/PMDuration", "7" } });
+        storeBuiltIn({ { "AdvMode/RoomRepeat", "7" }, { "AdvMode/PMDuration", "7" } });
         BotRig rig;
         rig.bot.startUp();
         QCOMPARE(rig.bot.settings().RoomRepeat, qint16(7));
@@ -206,7 +196,7 @@ private Q_SLOTS:
     {
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn(
+        storeBuiltIn(
             { { "AdvMode/RoomList", "Programming,Games," }, { "AdvMode/10Msg", "Visit us," } });
         BotRig rig;
         rig.bot.startUp();
@@ -241,7 +231,7 @@ private Q_SLOTS:
         QFETCH(bool, startInAdv);
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::storeBuiltIn({ { "General/StartInAdv", "0" } });
+        storeBuiltIn({ { "General/StartInAdv", "0" } });
         BotRig rig;
         BotController &bot = rig.bot;
         bot.startUp();
@@ -289,13 +279,13 @@ private Q_SLOTS:
         QFETCH(Stored, before);
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::store(before);
+        storeKeys(before);
         BotRig rig;
         BotController &bot = rig.bot;
         bot.startUp();
         QVERIFY(bot.isFirstStart());
 
-        QCOMPARE(storedKeys(), builtInKeys());
+        QCOMPARE(nineStoredKeys(), builtInKeys());
         const BotSettings &s = bot.settings();
         QCOMPARE(s.Speed, qint16(5));
         QCOMPARE(s.StartInAdv, true);

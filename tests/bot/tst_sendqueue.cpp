@@ -473,7 +473,7 @@ private Q_SLOTS:
         QFETCH(bool, given);
         StoreAndData store;
         QVERIFY(store.isValid());
-        StoreAndData::store(stored);
+        storeKeys(stored);
         BotRig rig;
         if (given)
             rig.bot.setPacing(0, 0, 0);

@@ -6,6 +6,7 @@
 #include "settings/schema.h"
 #include "tests/support/dialogrig.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/storedsettings.h"
 #include "timer/timer.h"
 #include "training/modDatabase.h"
 
@@ -27,7 +28,7 @@
 
 namespace {
 
-using Stored = QMap<QString, QString>;
+using Stored = StoredKeys;
 
 const QStringList PageNames = { "fOptions0", "fOptions1", "fOptions2" };
 
@@ -44,43 +45,6 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { urls << url; }
 };
-
-void store(const Stored &values)
-{
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char('/'));
-        modSettings::WriteSetting(parts.at(0), parts.at(1), it.value());
-    }
-}
-
-Stored builtInKeys()
-{
-    Stored out;
-    for (const auto &s : modSettings::BuiltInSettings)
-        out.insert(QStringLiteral("%1/%2").arg(QLatin1String(s.section), QLatin1String(s.key)),
-            QString::fromLatin1(s.text));
-    return out;
-}
-
-// The nine keys as the store holds them.
-Stored storedKeys()
-{
-    const Stored keys = builtInKeys();
-    Stored out;
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
-        const QStringList parts = it.key().split(QLatin1Char('/'));
-        out.insert(it.key(), modSettings::ReadSetting(parts.at(0), parts.at(1)));
-    }
-    return out;
-}
-
-void storeBuiltIn(const Stored &replaced = {})
-{
-    Stored values = builtInKeys();
-    for (auto it = replaced.cbegin(); it != replaced.cend(); ++it)
-        values.insert(it.key(), it.value());
-    store(values);
-}
 
 QStringList items(const QListWidget *list)
 {
@@ -305,7 +269,7 @@ private Q_SLOTS:
 
     void loadsTheStoreIntoTheControls()
     {
-        store({ { "General/Speed", "8" }, { "General/StartInAdv", "0" },
+        storeKeys({ { "General/Speed", "8" }, { "General/StartInAdv", "0" },
             { "General/DefaultResponse", " <b>sure</b> " }, { "AdvMode/DummyMsg", "Hey" },
             { "AdvMode/RoomRepeat", "ten" }, { "AdvMode/PMDuration", " 6 " },
             { "AdvMode/AutoReply", "1" }, { "AdvMode/RoomList", "India:1,Programming," },
@@ -389,7 +353,7 @@ private Q_SLOTS:
     {
         QFETCH(Stored, before);
         QFETCH(int, page);
-        store(before);
+        storeKeys(before);
         BotController bot;
         Rig rig;
         QObject::connect(

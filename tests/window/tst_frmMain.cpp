@@ -21,6 +21,7 @@
 #include "tests/support/failedlogin.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/serverfixture.h"
+#include "tests/support/storedsettings.h"
 #include "settings/schema.h"
 #include "training/modDatabase.h"
 
@@ -210,11 +211,7 @@ void tst_frmMain::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     modSettings::useStoreFile(m_folder.filePath(QStringLiteral("settings.ini")));
-    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
-        modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
-            QString::fromLatin1(s.text));
-    modSettings::WriteSetting(
-        QStringLiteral("General"), QStringLiteral("StartInAdv"), QStringLiteral("0"));
+    storeBuiltIn({ { QStringLiteral("General/StartInAdv"), QStringLiteral("0") } });
     modDatabase::setDataFolder(m_folder.path());
 
     m_server = std::make_unique<YchtServer>(testSettings());
@@ -1256,9 +1253,7 @@ void tst_frmMain::settingsSaveReachesTheBot()
 {
     const StoreFileForOneTest store(m_folder.filePath(QStringLiteral("saved.ini")),
         m_folder.filePath(QStringLiteral("settings.ini")));
-    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings)
-        modSettings::WriteSetting(QString::fromLatin1(s.section), QString::fromLatin1(s.key),
-            QString::fromLatin1(s.text));
+    storeBuiltIn();
 
     m_window->ShowSettingsPage(0);
     frmSettings *dialog = openDialogs<frmSettings>(m_window.get()).value(0);
@@ -1289,11 +1284,7 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     frmMain window(&bot);
     window.showAtStartUp(run.bot()->isFirstStart());
 
-    for (const modSettings::KeyRow &s : modSettings::BuiltInSettings) {
-        const QString section = QString::fromLatin1(s.section);
-        QCOMPARE(modSettings::ReadSetting(section, QString::fromLatin1(s.key)),
-            QString::fromLatin1(s.text));
-    }
+    QCOMPARE(storedKeys(), builtInKeys());
     const BotSettings builtIn = modSettings::builtIn();
     const BotSettings &copies = bot.settings();
     QCOMPARE(copies.Speed, builtIn.Speed);

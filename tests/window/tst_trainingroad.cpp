@@ -83,7 +83,7 @@ void tst_trainingroad::unansweredMessageTrainedAndAnsweredAfterARestart()
 {
     StoreAndData store;
     QVERIFY(store.isValid());
-    StoreAndData::storeBuiltIn({ { QStringLiteral("General/StartInAdv"), QStringLiteral("0") },
+    storeBuiltIn({ { QStringLiteral("General/StartInAdv"), QStringLiteral("0") },
         { QStringLiteral("General/DefaultResponse"), Fallback } });
     modDatabase::clearTrainingTable();
     auto server = startServer();
