@@ -1,3 +1,4 @@
+#include "tests/support/trainingdata.h"
 #include "training/modDatabase.h"
 
 #include "core/ansi.h"
@@ -125,22 +126,7 @@ class tst_modDatabase : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-
-    void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
-    QByteArray readFile(const QString &name)
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(absent)");
-    }
+    std::unique_ptr<TrainingData> m_data;
 
     void fillTable(const QVector<TrainingEntry> &entries)
     {
@@ -155,10 +141,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        modDatabase::setDataFolder(m_dir->path());
-        modDatabase::clearTrainingTable();
+        m_data = std::make_unique<TrainingData>();
+        QVERIFY(m_data->isValid());
         QLocale::setDefault(QLocale::system());
     }
 
@@ -166,13 +150,13 @@ private Q_SLOTS:
 
     void dataFolder()
     {
-        QCOMPARE(modDatabase::dataFolder(), m_dir->path());
-        QCOMPARE(modDatabase::defaultDataFolder(m_dir->path()), m_dir->path());
+        QCOMPARE(modDatabase::dataFolder(), m_data->path());
+        QCOMPARE(modDatabase::defaultDataFolder(m_data->path()), m_data->path());
 
         // A folder that cannot hold files gives way to the per-user data folder.
-        writeFile("file", "x");
+        QVERIFY(m_data->write("file", "x"));
         const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QCOMPARE(modDatabase::defaultDataFolder(path("file/bin")), perUser);
+        QCOMPARE(modDatabase::defaultDataFolder(m_data->filePath("file/bin")), perUser);
         QVERIFY(QFileInfo(perUser).isDir());
     }
 
@@ -195,8 +179,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, locale);
         QLocale::setDefault(QLocale(locale));
-        writeFile("Data.xml",
-            dataFile({ { "b", "1", "", "" }, { "A", "2", "", "" }, { "c", "3", "", "" } }));
+        QVERIFY(m_data->write("Data.xml",
+            dataFile({ { "b", "1", "", "" }, { "A", "2", "", "" }, { "c", "3", "", "" } })));
         modDatabase::LoadTrainingTable();
         QCOMPARE(messages(), QStringList({ "A", "b", "c" }));
         QCOMPARE(modDatabase::EntryCount(), 3);
@@ -205,9 +189,9 @@ private Q_SLOTS:
 
     void loadReadsWhatTheWriterDoesNotWrite()
     {
-        writeFile("Data.xml",
+        QVERIFY(m_data->write("Data.xml",
             "junk <xml>\r\n<ENTRY> <response1>r1</RESPONSE1>\r\n<message>m\r\n1</message>"
-            "</entry>\n<Entry></Entry><Entry><Message>caf\xE9 \x80</Message></Entry></xml>");
+            "</entry>\n<Entry></Entry><Entry><Message>caf\xE9 \x80</Message></Entry></xml>"));
         modDatabase::LoadTrainingTable();
         QCOMPARE(rows(modDatabase::TrainingTable()),
             QStringList({ "|||", "caf\u00e9 \u20ac|||", "m1|r1||" }));
@@ -215,9 +199,9 @@ private Q_SLOTS:
 
     void loadKeepsEntriesBeforeABrokenOne()
     {
-        writeFile("Data.xml",
+        QVERIFY(m_data->write("Data.xml",
             "<XML>\r\n<Entry><Message>b</Message></Entry>\r\n<Entry><Message>a</Message>\r\n"
-            "</XML>\r\n");
+            "</XML>\r\n"));
         modDatabase::LoadTrainingTable();
         QCOMPARE(messages(), QStringList({ "b" }));
     }
@@ -255,7 +239,7 @@ private Q_SLOTS:
                 expected.insert(e, collator);
 
             modDatabase::clearTrainingTable();
-            writeFile("Data.xml", dataFile(arrived));
+            QVERIFY(m_data->write("Data.xml", dataFile(arrived)));
             modDatabase::LoadTrainingTable();
             QCOMPARE(rows(modDatabase::TrainingTable()), rows(expected.entries));
             QCOMPARE(modDatabase::CurrentIndex(), expected.currentIndex);
@@ -281,7 +265,7 @@ private Q_SLOTS:
         const QVector<TrainingEntry> arrived = randomEntries(50, { "a", "b", "c", "zz" }, 5);
         for (const TrainingEntry &e : arrived)
             expected.insert(e, collator);
-        writeFile("Data.xml", dataFile(arrived));
+        QVERIFY(m_data->write("Data.xml", dataFile(arrived)));
         modDatabase::LoadTrainingTable();
         QCOMPARE(rows(modDatabase::TrainingTable()), rows(expected.entries));
         QCOMPARE(modDatabase::CurrentIndex(), expected.currentIndex);
@@ -309,8 +293,8 @@ private Q_SLOTS:
             "&amp; &lt; \"q\" 'a'", "</XML> > <" };
         fillTable({ tricky });
         QVERIFY(modDatabase::SaveTrainingTable());
-        QVERIFY(
-            readFile("Data.xml").contains("<Message>a &lt;/Message&gt; &amp; &lt;b&gt;</Message>"));
+        QVERIFY(m_data->read("Data.xml")
+                    .contains("<Message>a &lt;/Message&gt; &amp; &lt;b&gt;</Message>"));
         modDatabase::clearTrainingTable();
         modDatabase::LoadTrainingTable();
         QCOMPARE(rows(modDatabase::TrainingTable()), rows({ tricky }));
@@ -318,9 +302,9 @@ private Q_SLOTS:
 
     void entitiesInOlderFilesAreDecoded()
     {
-        writeFile("Data.xml",
+        QVERIFY(m_data->write("Data.xml",
             "<XML>\r\n<Entry><Message>&quot;hi&quot; &apos;x&apos; &amp;amp; "
-            "&nbsp; & &lt</Message></Entry>\r\n</XML>\r\n");
+            "&nbsp; & &lt</Message></Entry>\r\n</XML>\r\n"));
         modDatabase::LoadTrainingTable();
         QCOMPARE(messages(), QStringList({ "\"hi\" 'x' &amp; &nbsp; & &lt" }));
     }
@@ -412,7 +396,7 @@ private Q_SLOTS:
         for (int i = 0; i < 40000; ++i)
             entries.append({ QStringLiteral("m%1").arg(i, 5, 10, QLatin1Char('0')), "", "", "" });
         entries.append({ "zz needle", "found", "", "" });
-        writeFile("Data.xml", dataFile(entries));
+        QVERIFY(m_data->write("Data.xml", dataFile(entries)));
         modDatabase::LoadTrainingTable();
         QCOMPARE(modDatabase::EntryCount(), 40001);
         QCOMPARE(modDatabase::FindResponse("NEEDLE", "Response1"), "found");
@@ -420,7 +404,7 @@ private Q_SLOTS:
 
     void appendEntry()
     {
-        writeFile("Data.xml", dataFile({ { "b", "", "", "" }, { "d", "", "", "" } }));
+        QVERIFY(m_data->write("Data.xml", dataFile({ { "b", "", "", "" }, { "d", "", "", "" } })));
         modDatabase::LoadTrainingTable();
         modDatabase::AppendEntry();
         QCOMPARE(modDatabase::EntryCount(), 3);
@@ -431,7 +415,7 @@ private Q_SLOTS:
 
         // Written last, sorted in at the next start-up.
         QVERIFY(modDatabase::SaveTrainingTable());
-        QVERIFY(readFile("Data.xml")
+        QVERIFY(m_data->read("Data.xml")
                     .endsWith(
                         "<Entry><Message>a</Message><Response1></Response1><Response2></Response2>"
                         "<Response3></Response3></Entry>\r\n</XML>\r\n"));
@@ -474,33 +458,33 @@ private Q_SLOTS:
     {
         fillTable({ { "caf\u00e9 \u20ac", "r1", "", "r3" }, { "", "", "", "" } });
         QVERIFY(modDatabase::SaveTrainingTable());
-        QCOMPARE(readFile("Data.xml"),
+        QCOMPARE(m_data->read("Data.xml"),
             QByteArray("<XML>\r\n"
                        "<Entry><Message>caf\xE9 \x80</Message><Response1>r1</Response1>"
                        "<Response2></Response2><Response3>r3</Response3></Entry>\r\n"
                        "<Entry><Message></Message><Response1></Response1>"
                        "<Response2></Response2><Response3></Response3></Entry>\r\n"
                        "</XML>\r\n"));
-        QCOMPARE(readFile("Data.bak"), QByteArray("(absent)"));
+        QCOMPARE(m_data->read("Data.bak"), QByteArray("(absent)"));
     }
 
     void saveKeepsThePreviousFileAsBackup()
     {
         const QByteArray previous("any\r\nbytes \x80\xFF\n without form");
-        writeFile("Data.xml", previous);
-        writeFile("Data.bak", "older backup");
+        QVERIFY(m_data->write("Data.xml", previous));
+        QVERIFY(m_data->write("Data.bak", "older backup"));
         fillTable({ { "m", "r", "", "" } });
         QVERIFY(modDatabase::SaveTrainingTable());
-        QCOMPARE(readFile("Data.bak"), previous);
-        QVERIFY(readFile("Data.xml").contains("<Message>m</Message>"));
+        QCOMPARE(m_data->read("Data.bak"), previous);
+        QVERIFY(m_data->read("Data.xml").contains("<Message>m</Message>"));
     }
 
     void saveWithoutPreviousFileLeavesTheBackup()
     {
-        writeFile("Data.bak", "older backup");
+        QVERIFY(m_data->write("Data.bak", "older backup"));
         QVERIFY(modDatabase::SaveTrainingTable());
-        QCOMPARE(readFile("Data.bak"), QByteArray("older backup"));
-        QCOMPARE(readFile("Data.xml"), QByteArray("<XML>\r\n</XML>\r\n"));
+        QCOMPARE(m_data->read("Data.bak"), QByteArray("older backup"));
+        QCOMPARE(m_data->read("Data.xml"), QByteArray("<XML>\r\n</XML>\r\n"));
     }
 
     void failedSaveChangesNothing_data()
@@ -512,8 +496,8 @@ private Q_SLOTS:
     void failedSaveChangesNothing()
     {
         QFETCH(QString, obstacle);
-        writeFile("Data.xml", "previous");
-        writeFile("Data.bak", "older backup");
+        QVERIFY(m_data->write("Data.xml", "previous"));
+        QVERIFY(m_data->write("Data.bak", "older backup"));
         QVector<TrainingEntry> entries;
         for (int i = 0; i < 100; ++i)
             entries.append({ "a long enough message", "and its response", "", "" });
@@ -532,8 +516,8 @@ private Q_SLOTS:
             setrlimit(RLIMIT_FSIZE, &old);
             std::signal(SIGXFSZ, oldHandler);
         } else {
-            QVERIFY(QFile::remove(path("Data.bak")));
-            QVERIFY(QDir(m_dir->path()).mkdir("Data.bak"));
+            QVERIFY(QFile::remove(m_data->filePath("Data.bak")));
+            QVERIFY(QDir(m_data->path()).mkdir("Data.bak"));
             saved = modDatabase::SaveTrainingTable();
         }
         QVERIFY(!saved);
@@ -541,27 +525,27 @@ private Q_SLOTS:
         QVERIFY(!modDatabase::lastSaveError().isEmpty());
         QVERIFY2(modDatabase::lastSaveError() != QFile().errorString(),
             qPrintable(modDatabase::lastSaveError()));
-        QCOMPARE(readFile("Data.xml"), QByteArray("previous"));
+        QCOMPARE(m_data->read("Data.xml"), QByteArray("previous"));
         if (obstacle == "size limit")
-            QCOMPARE(readFile("Data.bak"), QByteArray("older backup"));
+            QCOMPARE(m_data->read("Data.bak"), QByteArray("older backup"));
         else
-            QVERIFY(QFileInfo(path("Data.bak")).isDir());
+            QVERIFY(QFileInfo(m_data->filePath("Data.bak")).isDir());
         QCOMPARE(
-            QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QDir(m_data->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList({ "Data.bak", "Data.xml" }));
     }
 
     void saveIntoAFolderThatCannotExist()
     {
-        writeFile("file", "x");
-        modDatabase::setDataFolder(path("file/sub"));
+        QVERIFY(m_data->write("file", "x"));
+        modDatabase::setDataFolder(m_data->filePath("file/sub"));
         fillTable({ { "m", "r", "", "" } });
         QVERIFY(!modDatabase::SaveTrainingTable());
         QVERIFY(!modDatabase::lastSaveError().isEmpty());
-        QCOMPARE(readFile("file"), QByteArray("x"));
+        QCOMPARE(m_data->read("file"), QByteArray("x"));
 
         // A later success clears the reason.
-        modDatabase::setDataFolder(m_dir->path());
+        modDatabase::setDataFolder(m_data->path());
         QVERIFY(modDatabase::SaveTrainingTable());
         QCOMPARE(modDatabase::lastSaveError(), QString());
     }
@@ -573,7 +557,7 @@ private Q_SLOTS:
         modDatabase::AppendUnanswered("");
         modDatabase::AppendUnanswered("caf\u00e9");
         modDatabase::AppendUnanswered("hi");
-        QCOMPARE(readFile("UnAns.dat"), QByteArray("hi\r\n\r\ncaf\xE9\r\nhi\r\n"));
+        QCOMPARE(m_data->read("UnAns.dat"), QByteArray("hi\r\n\r\ncaf\xE9\r\nhi\r\n"));
         QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "hi", "", "caf\u00e9", "hi" }));
     }
 
@@ -593,14 +577,14 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, lines);
-        writeFile("UnAns.dat", file);
+        QVERIFY(m_data->write("UnAns.dat", file));
         QCOMPARE(modDatabase::ReadUnanswered(), lines);
     }
 
     void appendUnansweredFailsQuietly()
     {
-        writeFile("file", "x");
-        modDatabase::setDataFolder(path("file/sub"));
+        QVERIFY(m_data->write("file", "x"));
+        modDatabase::setDataFolder(m_data->filePath("file/sub"));
         modDatabase::AppendUnanswered("lost");
         QCOMPARE(modDatabase::ReadUnanswered(), QStringList());
     }
@@ -610,7 +594,7 @@ private Q_SLOTS:
         QVERIFY(modDatabase::DeleteUnanswered());
         modDatabase::AppendUnanswered("a");
         QVERIFY(modDatabase::DeleteUnanswered());
-        QVERIFY(!QFileInfo::exists(path("UnAns.dat")));
+        QVERIFY(!QFileInfo::exists(m_data->filePath("UnAns.dat")));
     }
 
     void deleteUnansweredLinesRead_data()
@@ -632,9 +616,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(int, count);
         QFETCH(QByteArray, left);
-        writeFile("UnAns.dat", file);
+        QVERIFY(m_data->write("UnAns.dat", file));
         QVERIFY(modDatabase::DeleteUnanswered(count));
-        QCOMPARE(readFile("UnAns.dat"), left);
+        QCOMPARE(m_data->read("UnAns.dat"), left);
     }
 
     void linesAppendedDuringTrainingSurvive()

@@ -1,5 +1,6 @@
 // The lookup index against the plain scan: the first message, in table order, holding the key
 // without regard to case, on random tables and after every kind of edit.
+#include "tests/support/trainingdata.h"
 #include "training/modDatabase.h"
 #include "training/searchbuffer.h"
 #include "training/searchindex.h"
@@ -115,7 +116,7 @@ class tst_searchindex : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TrainingData> m_data;
 
     void compareAll(
         const SearchBuffer &buffer, const QStringList &messages, const QStringList &keys)
@@ -160,10 +161,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        modDatabase::setDataFolder(m_dir->path());
-        modDatabase::clearTrainingTable();
+        m_data = std::make_unique<TrainingData>();
+        QVERIFY(m_data->isValid());
     }
 
     void indexAnswersAsTheScan_data()

@@ -1,5 +1,6 @@
 // The load of Data.xml read in pieces: the same table as the XML path reader with InsertSorted
 // gives, the C locale's order from the folded codes, and a damaged file that loses nothing.
+#include "tests/support/trainingdata.h"
 #include "training/clsXMLFileStrParser.h"
 #include "training/modDatabase.h"
 #include "training/searchbuffer.h"
@@ -16,14 +17,6 @@
 using modDatabase::TrainingEntry;
 
 namespace {
-
-QStringList rows()
-{
-    QStringList out;
-    for (const TrainingEntry &e : modDatabase::TrainingTable())
-        out << e.Message + '|' + e.Response1 + '|' + e.Response2 + '|' + e.Response3;
-    return out;
-}
 
 // A file as the save writes it, `count` entries with messages in random order.
 QByteArray savedFile(int count, quint32 seed)
@@ -44,22 +37,7 @@ class tst_trainingload : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const { return m_dir->filePath(name); }
-
-    void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        QFile file(path(name));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
-    QByteArray readFile(const QString &name)
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(absent)");
-    }
+    std::unique_ptr<TrainingData> m_data;
 
     // The table the design's road builds: the XML path reader over the whole text, each
     // element put in its place by InsertSorted.
@@ -69,8 +47,8 @@ private:
         clsXMLFileStrParser parser;
         QObject::connect(
             &parser, &clsXMLFileStrParser::XMLNode, &parser, &modDatabase::InsertSorted);
-        parser.ParseXMLFile(path("Data.xml"), { QStringLiteral("xml\\entry") });
-        const QStringList out = rows();
+        parser.ParseXMLFile(m_data->filePath("Data.xml"), { QStringLiteral("xml\\entry") });
+        const QStringList out = TrainingData::table();
         modDatabase::clearTrainingTable();
         return out;
     }
@@ -80,10 +58,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        modDatabase::setDataFolder(m_dir->path());
-        modDatabase::clearTrainingTable();
+        m_data = std::make_unique<TrainingData>();
+        QVERIFY(m_data->isValid());
     }
 
     void loadReadsAsTheXMLPathReader_data()
@@ -111,10 +87,10 @@ private Q_SLOTS:
     void loadReadsAsTheXMLPathReader()
     {
         QFETCH(QByteArray, bytes);
-        writeFile("Data.xml", bytes);
+        QVERIFY(m_data->write("Data.xml", bytes));
         const QStringList expected = designRows();
         modDatabase::LoadTrainingTable();
-        QCOMPARE(rows(), expected);
+        QCOMPARE(TrainingData::table(), expected);
         QCOMPARE(modDatabase::lastLoadProblem(), QString());
     }
 
@@ -130,11 +106,11 @@ private Q_SLOTS:
             if (random.bounded(40) == 0)
                 broken += random.bounded(3) == 0 ? "\r" : "\r\n";
         }
-        writeFile("Data.xml", broken);
+        QVERIFY(m_data->write("Data.xml", broken));
         const QStringList expected = designRows();
         QVERIFY(expected.size() > 7000);
         modDatabase::LoadTrainingTable();
-        QCOMPARE(rows(), expected);
+        QCOMPARE(TrainingData::table(), expected);
     }
 
     // In the C locale the folded codes of two texts compare as the table's collator does.
@@ -192,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(int, read);
         QFETCH(QString, damage);
-        writeFile("Data.xml", bytes);
+        QVERIFY(m_data->write("Data.xml", bytes));
         modDatabase::LoadTrainingTable();
         QCOMPARE(modDatabase::EntryCount(), read);
         QCOMPARE(modDatabase::lastLoadProblem(),
@@ -207,48 +183,48 @@ private Q_SLOTS:
     void savesAfterADamagedLoad()
     {
         const QByteArray damaged = savedFile(10000, 4).chopped(12);
-        writeFile("Data.xml", damaged);
-        writeFile("Data.bak", "older backup");
+        QVERIFY(m_data->write("Data.xml", damaged));
+        QVERIFY(m_data->write("Data.bak", "older backup"));
         modDatabase::LoadTrainingTable();
         QCOMPARE(modDatabase::EntryCount(), 9999);
-        const QStringList loaded = rows();
+        const QStringList loaded = TrainingData::table();
 
         QVERIFY(modDatabase::SaveTrainingTable());
-        QCOMPARE(readFile("Data.damaged.xml"), damaged);
-        QCOMPARE(readFile("Data.bak"), QByteArray("older backup"));
-        const QByteArray firstSave = readFile("Data.xml");
+        QCOMPARE(m_data->read("Data.damaged.xml"), damaged);
+        QCOMPARE(m_data->read("Data.bak"), QByteArray("older backup"));
+        const QByteArray firstSave = m_data->read("Data.xml");
 
         QVERIFY(modDatabase::SaveTrainingTable());
-        QCOMPARE(readFile("Data.damaged.xml"), damaged);
-        QCOMPARE(readFile("Data.bak"), firstSave);
+        QCOMPARE(m_data->read("Data.damaged.xml"), damaged);
+        QCOMPARE(m_data->read("Data.bak"), firstSave);
         modDatabase::clearTrainingTable();
         modDatabase::LoadTrainingTable();
         QCOMPARE(modDatabase::lastLoadProblem(), QString());
-        QCOMPARE(rows(), loaded);
+        QCOMPARE(TrainingData::table(), loaded);
 
         // A second damaged file gets a name of its own.
         const QByteArray other = firstSave.left(firstSave.size() / 3);
-        writeFile("Data.xml", other);
+        QVERIFY(m_data->write("Data.xml", other));
         modDatabase::clearTrainingTable();
         modDatabase::LoadTrainingTable();
         QVERIFY(
             modDatabase::lastLoadProblem().endsWith("kept as Data.damaged-2.xml at the next save"));
         QVERIFY(modDatabase::SaveTrainingTable());
-        QCOMPARE(readFile("Data.damaged-2.xml"), other);
-        QCOMPARE(readFile("Data.damaged.xml"), damaged);
-        QCOMPARE(readFile("Data.bak"), firstSave);
+        QCOMPARE(m_data->read("Data.damaged-2.xml"), other);
+        QCOMPARE(m_data->read("Data.damaged.xml"), damaged);
+        QCOMPARE(m_data->read("Data.bak"), firstSave);
     }
 
     void unreadableFileIsNeverReplaced()
     {
         if (geteuid() == 0)
             QSKIP("the superuser reads every file");
-        writeFile("Data.xml", savedFile(10, 5));
-        QFile::setPermissions(path("Data.xml"), QFileDevice::WriteOwner);
+        QVERIFY(m_data->write("Data.xml", savedFile(10, 5)));
+        QFile::setPermissions(m_data->filePath("Data.xml"), QFileDevice::WriteOwner);
         modDatabase::LoadTrainingTable();
         QVERIFY(modDatabase::lastLoadProblem().startsWith("Data.xml could not be read"));
         QVERIFY(!modDatabase::SaveTrainingTable());
-        QCOMPARE(readFile("Data.bak"), QByteArray("(absent)"));
+        QCOMPARE(m_data->read("Data.bak"), QByteArray("(absent)"));
     }
 };
 
