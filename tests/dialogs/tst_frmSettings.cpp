@@ -127,12 +127,7 @@ private Q_SLOTS:
         frmSettings *dialog = rig.dialog;
         QCOMPARE(dialog->objectName(), "frmSettings");
         QCOMPARE(dialog->windowTitle(), " Natterly Settings");
-        QVERIFY(!dialog->isModal());
-        QVERIFY(dialog->windowFlags() & Qt::Tool);
-        QVERIFY(!(dialog->windowFlags() & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(dialog->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
-        QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(toolWindowFaults(dialog), QStringList());
         QCOMPARE(rig.child<QGroupBox>("fOptSelect")->title(), "Options");
     }
 

@@ -185,11 +185,7 @@ void tst_frmTraining::appearance()
     frmTraining &d = *rig.dialog;
 
     QCOMPARE(d.windowTitle(), "Conversation Training");
-    QVERIFY(d.windowFlags() & Qt::Tool); // not in the task bar
-    QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(d.minimumSize(), d.maximumSize());
-    QVERIFY(d.testAttribute(Qt::WA_DeleteOnClose));
-    QVERIFY(!d.isModal());
+    QCOMPARE(toolWindowFaults(&d), QStringList());
     QCOMPARE(d.font().family(), "Arial");
     QCOMPARE(d.font().pointSizeF(), 8.25);
 

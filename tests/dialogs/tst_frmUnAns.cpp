@@ -131,11 +131,7 @@ void tst_frmUnAns::appearance()
     QVERIFY(rig.open());
     frmUnAns &d = *rig.dialog;
     QCOMPARE(d.windowTitle(), " Unanswered Messages");
-    QVERIFY(d.windowFlags() & Qt::Tool);
-    QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QCOMPARE(d.minimumSize(), d.maximumSize());
-    QVERIFY(d.testAttribute(Qt::WA_DeleteOnClose));
-    QVERIFY(!d.isModal());
+    QCOMPARE(toolWindowFaults(&d), QStringList());
 
     QVERIFY(rig.lstUnAns && rig.txtMessage && rig.txtResponse1 && rig.cmdSave && rig.cmdClose);
     QVERIFY(rig.child<QGroupBox>("fEdit"));

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -49,6 +50,27 @@ public:
 
     QPointer<Dialog> dialog;
 };
+
+// What keeps a dialog from being a modeless tool window of a fixed size, as every dialog but
+// the modal ones is: not a tool window (in the task bar), a minimise or maximise button, a size
+// that can change, no delete on close, modal. Empty when nothing does.
+inline QStringList toolWindowFaults(const QWidget *dialog)
+{
+    QStringList faults;
+    if (!(dialog->windowFlags() & Qt::Tool))
+        faults << QStringLiteral("not a tool window");
+    if (dialog->windowFlags() & Qt::WindowMinimizeButtonHint)
+        faults << QStringLiteral("a minimise button");
+    if (dialog->windowFlags() & Qt::WindowMaximizeButtonHint)
+        faults << QStringLiteral("a maximise button");
+    if (dialog->minimumSize() != dialog->maximumSize())
+        faults << QStringLiteral("not of a fixed size");
+    if (!dialog->testAttribute(Qt::WA_DeleteOnClose))
+        faults << QStringLiteral("not deleted on close");
+    if (dialog->isModal())
+        faults << QStringLiteral("modal");
+    return faults;
+}
 
 // A press and release of a mouse button in the middle of a widget; the widget may go in
 // between (a button that closes its dialog).

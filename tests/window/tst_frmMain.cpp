@@ -193,6 +193,7 @@ private:
         return m_window->findChild<T *>(QString::fromLatin1(name));
     }
     QAction *action(const char *name) const { return find<QAction>(name); }
+    QStringList inputBoxAnswered(const char *entry, const QString &answer);
     QString statusLine() const { return find<QLabel>("sbStatusLine")->text(); }
     bool showActive();
     bool connectBot();
@@ -253,6 +254,18 @@ bool tst_frmMain::connectBot()
     m_bot->YCht()->setServer_Chat(hostPort(m_server->chatPort()));
     m_bot->login(m_botUser, QStringLiteral("secret"));
     return QTest::qWaitFor([this] { return m_bot->HasJoinedRoom(); }, 10000);
+}
+
+// Triggers the menu entry and answers the one input box it opens, or cancels it for a null
+// answer: the box's title, prompt and proposed text, or how many boxes came when not one.
+QStringList tst_frmMain::inputBoxAnswered(const char *entry, const QString &answer)
+{
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::type(answer));
+    action(entry)->trigger();
+    if (answerer->seen().size() != 1)
+        return { QStringLiteral("%1 boxes").arg(answerer->seen().size()) };
+    const ModalAnswerer::Seen seen = answerer->seen().constFirst();
+    return { seen.title, seen.text, seen.proposed };
 }
 
 // A second user in the bot's room, listed in the bot's user list.
@@ -744,13 +757,8 @@ void tst_frmMain::sendPM()
     clickOnRow(view, row);
     QCOMPARE(m_bot->chatters()->selectedName(), peerName);
 
-    const auto answerer = ModalAnswerer::once(ModalAnswerer::type(answer));
-    action("mnuToolsSendPM")->trigger();
-    QCOMPARE(answerer->seen().size(), 1);
-    const ModalAnswerer::Seen seen = answerer->seen().constFirst();
-    QCOMPARE(seen.title, QStringLiteral("Send PM"));
-    QCOMPARE(seen.text, QStringLiteral("Enter Message :"));
-    QCOMPARE(seen.proposed, QStringLiteral("Type Your Message Here"));
+    QCOMPARE(inputBoxAnswered("mnuToolsSendPM", answer),
+        QStringList({ "Send PM", "Enter Message :", "Type Your Message Here" }));
 
     QVERIFY(received.wait(10000));
     QCOMPARE(received.constFirst().at(0).toString(), m_botUser);
@@ -801,13 +809,8 @@ void tst_frmMain::sendRoomMessage()
     QVERIFY(peer);
     QSignalSpy received(peer.get(), &WSock::ReceivedMessage);
 
-    const auto answerer = ModalAnswerer::once(ModalAnswerer::type(answer));
-    action("mnuToolsSendRoomMsg")->trigger();
-    QCOMPARE(answerer->seen().size(), 1);
-    const ModalAnswerer::Seen seen = answerer->seen().constFirst();
-    QCOMPARE(seen.title, QStringLiteral("Send Message in Room"));
-    QCOMPARE(seen.text, QStringLiteral("Enter Message :"));
-    QCOMPARE(seen.proposed, QStringLiteral("Type Your Message Here"));
+    QCOMPARE(inputBoxAnswered("mnuToolsSendRoomMsg", answer),
+        QStringList({ "Send Message in Room", "Enter Message :", "Type Your Message Here" }));
 
     QVERIFY(received.wait(10000));
     QCOMPARE(received.constFirst().at(0).toString(), m_botUser);
@@ -836,13 +839,8 @@ void tst_frmMain::changeRoom()
     QSignalSpy left(peer.get(), &WSock::UserLeft);
     QSignalSpy joinedRooms(m_bot->YCht(), &WSock::RoomJoined);
 
-    const auto answerer = ModalAnswerer::once(ModalAnswerer::type(answer));
-    action("mnuToolsChangeRoom")->trigger();
-    QCOMPARE(answerer->seen().size(), 1);
-    const ModalAnswerer::Seen seen = answerer->seen().constFirst();
-    QCOMPARE(seen.title, QStringLiteral("Change Room"));
-    QCOMPARE(seen.text, QStringLiteral("Room Name :"));
-    QCOMPARE(seen.proposed, QStringLiteral("Programming"));
+    QCOMPARE(inputBoxAnswered("mnuToolsChangeRoom", answer),
+        QStringList({ "Change Room", "Room Name :", "Programming" }));
 
     if (answer.isNull()) {
         QVERIFY(roundTrip(peer.get(), peerName));
