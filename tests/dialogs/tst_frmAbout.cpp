@@ -2,9 +2,9 @@
 
 #include "core/product.h"
 #include "tests/support/dialogrig.h"
+#include "tests/support/urlcatcher.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,20 +36,6 @@ struct Rig : DialogRig<frmAbout>
 
 Q_DECLARE_METATYPE(Closing)
 Q_DECLARE_METATYPE(Press)
-
-// Takes the web addresses that would go to the browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class tst_frmAbout : public QObject
 {
@@ -101,7 +87,7 @@ private Q_SLOTS:
     {
         QFETCH(Press, press);
         QFETCH(int, opened);
-        UrlCatcher catcher;
+        UrlCatcher catcher({ QStringLiteral("https") });
         Rig rig;
         QVERIFY(rig.open());
         switch (press) {

@@ -7,12 +7,12 @@
 #include "tests/support/dialogrig.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/storedsettings.h"
+#include "tests/support/urlcatcher.h"
 #include "timer/timer.h"
 #include "training/modDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -31,20 +31,6 @@ namespace {
 using Stored = StoredKeys;
 
 const QStringList PageNames = { "fOptions0", "fOptions1", "fOptions2" };
-
-// Takes the help page that would go to the browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { urls << url; }
-};
 
 QStringList items(const QListWidget *list)
 {
@@ -647,7 +633,7 @@ private Q_SLOTS:
     void helpLink()
     {
         storeBuiltIn();
-        UrlCatcher urls;
+        UrlCatcher urls({ QStringLiteral("file") });
         Rig rig;
         QVERIFY(rig.open());
         auto *link = rig.child<QLabel>("lblHelpTitle");

@@ -3,9 +3,9 @@
 #include "controls/command.h"
 #include "dialogs/helplink.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/urlcatcher.h"
 #include "trainingrig.h"
 
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -813,14 +813,6 @@ void tst_frmTraining::retryWritesOnceTheObstacleIsGone()
     QCOMPARE(TrainingData::readBack(), Fruit);
 }
 
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void open(const QUrl &url) { urls.append(url); }
-    QList<QUrl> urls;
-};
-
 void tst_frmTraining::helpLink()
 {
     Rig rig;
@@ -838,10 +830,8 @@ void tst_frmTraining::helpLink()
     QTest::mouseMove(rig.dialog, QPoint(rig.dialog->width() / 2, rig.dialog->height() - 3));
     QTRY_COMPARE(colour(), HelpLink::Cold);
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    UrlCatcher catcher({ QStringLiteral("file") });
     QTest::mouseClick(link, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(HelpLink::helpFilePath()) }));
     QVERIFY(HelpLink::helpFilePath().startsWith(QCoreApplication::applicationDirPath() + "/"));
 }

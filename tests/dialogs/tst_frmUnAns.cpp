@@ -3,9 +3,9 @@
 #include "controls/command.h"
 #include "dialogs/helplink.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/urlcatcher.h"
 #include "trainingrig.h"
 
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -532,14 +532,6 @@ void tst_frmUnAns::aMessageTheTrainingAnswersSaysSo()
     QCOMPARE(rig.suggestionsLine(), "No trained message is like this one.");
 }
 
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void open(const QUrl &url) { urls.append(url); }
-    QList<QUrl> urls;
-};
-
 void tst_frmUnAns::helpLink()
 {
     Rig rig;
@@ -551,10 +543,8 @@ void tst_frmUnAns::helpLink()
     QTest::mouseMove(rig.dialog, QPoint(rig.dialog->width() / 2, rig.dialog->height() - 3));
     QTRY_COMPARE(colour(), HelpLink::Cold);
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    UrlCatcher catcher({ QStringLiteral("file") });
     QTest::mouseClick(link, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(HelpLink::helpFilePath()) }));
 }
 

@@ -5,24 +5,25 @@
 
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
-#include "bot/replyengine.h"
 #include "bot/chattermodel.h"
 #include "bot/conversationmodel.h"
+#include "bot/replyengine.h"
 #include "chat/wsock.h"
 #include "controls/command.h"
-#include "timer/timer.h"
 #include "core/product.h"
 #include "dialogs/formparts.h"
 #include "dialogs/frmSettings.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
 #include "dialogs/helplink.h"
+#include "settings/schema.h"
 #include "tests/support/dialogrig.h"
 #include "tests/support/failedlogin.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/storedsettings.h"
-#include "settings/schema.h"
+#include "tests/support/urlcatcher.h"
+#include "timer/timer.h"
 #include "training/modDatabase.h"
 
 #include <QAction>
@@ -58,14 +59,6 @@ namespace {
 
 const QString Room = QStringLiteral("India:1");
 const QString Hostile = QStringLiteral("<img src=\"/path/to/a/file\"><b>x</b>&amp;");
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void open(const QUrl &url) { urls.append(url); }
-    QList<QUrl> urls;
-};
 
 // Points the settings store at a file of its own for one test, and back when it ends.
 class StoreFileForOneTest
