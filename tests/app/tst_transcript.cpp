@@ -1,6 +1,7 @@
 #include "bot/chatlog.h"
 #include "bot/transcript.h"
 #include "settings/modsettings.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -31,12 +32,6 @@ void runEventLoop()
     QEventLoop loop;
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -123,9 +118,9 @@ private Q_SLOTS:
         m_now = m_now.addSecs(1);
         log.write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
         // Lines wait for the event loop to be idle.
-        QCOMPARE(contents(transcript.filePath()), QByteArray());
+        QCOMPARE(fileBytes(transcript.filePath()), QByteArray());
         runEventLoop();
-        QCOMPARE(contents(transcript.filePath()),
+        QCOMPARE(fileBytes(transcript.filePath()),
             QByteArray("2026-12-17 14:03:05 India:1 : Welcome\n"
                        "2026-12-17 14:03:05 PM From alice : caf\xc3\xa9 \xe2\x98\x95\n"));
         log.write(QStringLiteral("ok\r\n"), ChatLog::Black);
@@ -133,7 +128,7 @@ private Q_SLOTS:
 
         QCOMPARE(
             transcript.filePath(), m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt")));
-        QCOMPARE(contents(transcript.filePath()),
+        QCOMPARE(fileBytes(transcript.filePath()),
             QByteArray("2026-12-17 14:03:05 India:1 : Welcome\n"
                        "2026-12-17 14:03:05 PM From alice : caf\xc3\xa9 \xe2\x98\x95\n"
                        "2026-12-17 14:03:06 Bot Replied : ok\n"));
@@ -151,8 +146,8 @@ private Q_SLOTS:
             log.write(QStringLiteral("line %1\r\n").arg(i));
         QVERIFY(log.lineCount() <= 2);
         transcript.flush();
-        QCOMPARE(contents(transcript.filePath()).count('\n'), 5);
-        QVERIFY(contents(transcript.filePath()).startsWith("2026-12-17 14:03:05 line 0\n"));
+        QCOMPARE(fileBytes(transcript.filePath()).count('\n'), 5);
+        QVERIFY(fileBytes(transcript.filePath()).startsWith("2026-12-17 14:03:05 line 0\n"));
     }
 
     // An existing file of the day is appended to, never emptied.
@@ -166,7 +161,7 @@ private Q_SLOTS:
         Transcript transcript(m_dir->path(), clock());
         transcript.addText(QStringLiteral("later\r\n"));
         transcript.flush();
-        QCOMPARE(contents(existing.fileName()),
+        QCOMPARE(fileBytes(existing.fileName()),
             QByteArray("2026-12-17 09:00:00 earlier\n2026-12-17 14:03:05 later\n"));
     }
 
@@ -182,9 +177,9 @@ private Q_SLOTS:
         QCOMPARE(
             transcript.filePath(), m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt")));
 
-        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
+        QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
             QByteArray("2026-12-17 23:59:59 before midnight\n"));
-        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt"))),
+        QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt"))),
             QByteArray("2026-12-18 00:00:01 after midnight\n"));
     }
 
@@ -196,7 +191,7 @@ private Q_SLOTS:
             transcript.addText(QStringLiteral("whole\r\nhalf a li"));
             transcript.addText(QStringLiteral("ne"));
         }
-        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
+        QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
             QByteArray("2026-12-17 14:03:05 whole\n2026-12-17 14:03:05 half a line\n"));
     }
 
@@ -277,7 +272,7 @@ private Q_SLOTS:
         transcript.addText(QStringLiteral("four\r\n"));
         transcript.flush();
         QVERIFY(!transcript.isFailing());
-        QCOMPARE(contents(path),
+        QCOMPARE(fileBytes(path),
             (cause == SizeLimit ? earlier : QByteArray()) + "2026-12-17 14:03:05 four\n");
         QCOMPARE(failed.size(), 1);
 
@@ -305,12 +300,12 @@ private Q_SLOTS:
         m_now = at(2026, 12, 18, 0, 0, 1);
         transcript.addText(QStringLiteral("next day\r\n"));
         transcript.close();
-        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
+        QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"))),
             QByteArray("2026-12-17 14:03:05 line number 0 of the day\n"
                        "2026-12-17 14:03:05 line number 1 of the day\n"
                        "2026-12-18 00:00:01 Transcript: 4 lines (0.0 MiB) left out after the "
                        "day's 0 MiB\n"));
-        QCOMPARE(contents(m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt"))),
+        QCOMPARE(fileBytes(m_dir->filePath(QStringLiteral("transcript-2026-12-18.txt"))),
             QByteArray("2026-12-18 00:00:01 next day\n"));
         QCOMPARE(reached.size(), 1);
     }
@@ -328,9 +323,10 @@ private Q_SLOTS:
             transcript.addText(QStringLiteral("no room\r\n"));
             QCOMPARE(transcript.leftOutLines(), 1);
         }
-        QCOMPARE(contents(existing.fileName()),
-            QByteArray(90, 'x') + "\n2026-12-17 14:03:05 Transcript: 1 lines (0.0 MiB) left out "
-                                 "after the day's 0 MiB\n");
+        QCOMPARE(fileBytes(existing.fileName()),
+            QByteArray(90, 'x')
+                + "\n2026-12-17 14:03:05 Transcript: 1 lines (0.0 MiB) left out "
+                  "after the day's 0 MiB\n");
     }
 
     // On opening a day's file, transcripts older than the days kept go; other files stay.
@@ -382,7 +378,7 @@ private Q_SLOTS:
         limit.rlim_cur = 26 + 13;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
         transcript.flush();
-        QCOMPARE(contents(path), QByteArray("2026-12-17 14:03:05 first\n"));
+        QCOMPARE(fileBytes(path), QByteArray("2026-12-17 14:03:05 first\n"));
         QCOMPARE(failed.size(), 1);
         QVERIFY(failed.constFirst().constFirst().toString().endsWith("File too large"));
     }
@@ -403,7 +399,7 @@ private Q_SLOTS:
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(!(WIFEXITED(status) && WEXITSTATUS(status) == 0));
-        QCOMPARE(contents(path), QByteArray("2026-12-17 14:03:05 before the crash\n"));
+        QCOMPARE(fileBytes(path), QByteArray("2026-12-17 14:03:05 before the crash\n"));
     }
 
     void settingsFromStore_data()

@@ -1,4 +1,5 @@
 #include "bot/rtfwriter.h"
+#include "tests/support/files.h"
 
 #include "rtfreader.h"
 
@@ -35,12 +36,6 @@ QByteArray body(const QByteArray &rtf)
     if (at < 0 || !rtf.endsWith("}\r\n"))
         return "(unexpected layout) " + rtf;
     return rtf.mid(at + start.size(), rtf.size() - 3 - at - start.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 // What unrtf makes of a file as HTML: the text with the colour of each character.
@@ -340,7 +335,7 @@ void tst_rtfwriter::saveReplacesFile()
     QVERIFY(Rtf::save(path, { piece("first\r\n") }, &error));
     QVERIFY(Rtf::save(path, { piece("second\r\n") }, &error));
     QVERIFY(error.isEmpty());
-    QCOMPARE(RtfReader::read(readFile(path)).text(), QString("second\n"));
+    QCOMPARE(RtfReader::read(fileBytes(path)).text(), QString("second\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({ "discussion.rtf" }));
 }
 
@@ -369,7 +364,7 @@ void tst_rtfwriter::failedSaveKeepsFormerFile()
     QVERIFY(error.contains(path));
     QVERIFY2(error.size() > path.size() + 16 && !error.contains("Unknown error"),
         qPrintable(error)); // a reason follows the path
-    QCOMPARE(readFile(path), QByteArray("former"));
+    QCOMPARE(fileBytes(path), QByteArray("former"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({ "discussion.rtf" }));
 }
 

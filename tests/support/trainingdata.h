@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/files.h"
 #include "training/modDatabase.h"
 
 #include <QDir>
@@ -55,15 +56,9 @@ public:
     // Whether the file now holds the bytes.
     bool write(const QString &name, const QByteArray &bytes) const
     {
-        QFile file(filePath(name));
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(bytes) == bytes.size();
+        return writeFileBytes(filePath(name), bytes);
     }
-    QByteArray read(const QString &name) const
-    {
-        QFile file(filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(absent)");
-    }
+    QByteArray read(const QString &name) const { return fileBytes(filePath(name)); }
     QStringList files() const
     {
         return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);

@@ -1,3 +1,4 @@
+#include "tests/support/files.h"
 #include "training/modDatabase.h"
 #include "training/unansweredfile.h"
 
@@ -9,23 +10,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-
-namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 // UnAns.dat over a real file in a folder of its own, on a clock moved by hand.
 class tst_UnansweredFile : public QObject
@@ -51,7 +35,7 @@ private Q_SLOTS:
             UnansweredFile::Recorded);
         QCOMPARE(m_file->append(QStringLiteral("short"), QStringLiteral("alice")),
             UnansweredFile::Recorded);
-        QCOMPARE(contents(m_path), QByteArray(1000, 'a') + "\r\nshort\r\n");
+        QCOMPARE(fileBytes(m_path), QByteArray(1000, 'a') + "\r\nshort\r\n");
         QCOMPARE(m_file->readLines(), QStringList({ QString(1000, QLatin1Char('a')), "short" }));
     }
 
@@ -92,7 +76,7 @@ private Q_SLOTS:
         QByteArray before;
         for (int i = 0; i < UnansweredFile::FileLineLimit - 1; ++i)
             before += "old\r\n";
-        writeFile(m_path, before);
+        QVERIFY(writeFileBytes(m_path, before));
         QSignalSpy reports(m_file.get(), &UnansweredFile::report);
         QCOMPARE(m_file->append(QStringLiteral("last")), UnansweredFile::Recorded);
         QCOMPARE(m_file->append(QStringLiteral("one more")), UnansweredFile::FileFull);
@@ -101,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(m_file->leftOutByFile(), 2);
         QCOMPARE(reports.size(), 1);
         QVERIFY(reports.constFirst().constFirst().toString().contains(QStringLiteral("20000")));
-        QCOMPARE(contents(m_path).size(), before.size() + 6);
+        QCOMPARE(fileBytes(m_path).size(), before.size() + 6);
 
         QVERIFY(m_file->removeFirst(10));
         QCOMPARE(m_file->append(QStringLiteral("room again")), UnansweredFile::Recorded);
@@ -117,11 +101,11 @@ private Q_SLOTS:
         QCOMPARE(m_file->append(QStringLiteral("b")), UnansweredFile::Recorded);
         QVERIFY(m_file->removeFirst(1));
         QCOMPARE(m_file->append(QStringLiteral("c")), UnansweredFile::Recorded);
-        QCOMPARE(contents(m_path), QByteArray("b\r\nc\r\n"));
+        QCOMPARE(fileBytes(m_path), QByteArray("b\r\nc\r\n"));
         QVERIFY(m_file->remove());
         QVERIFY(!QFile::exists(m_path));
         QCOMPARE(m_file->append(QStringLiteral("d")), UnansweredFile::Recorded);
-        QCOMPARE(contents(m_path), QByteArray("d\r\n"));
+        QCOMPARE(fileBytes(m_path), QByteArray("d\r\n"));
     }
 
     // A write that fails leaves no part of its line (the next line would merge with it) and
@@ -147,7 +131,7 @@ private Q_SLOTS:
         if (diskFull) {
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), m_path));
         } else {
-            writeFile(m_path, "first\r\n");
+            QVERIFY(writeFileBytes(m_path, "first\r\n"));
             // Room for half of the next line.
             limit.rlim_cur = 7 + 5;
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -162,10 +146,10 @@ private Q_SLOTS:
             qPrintable(text));
         if (diskFull)
             return;
-        QCOMPARE(contents(m_path), QByteArray("first\r\n"));
+        QCOMPARE(fileBytes(m_path), QByteArray("first\r\n"));
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
         QCOMPARE(m_file->append(QStringLiteral("second")), UnansweredFile::Recorded);
-        QCOMPARE(contents(m_path), QByteArray("first\r\nsecond\r\n"));
+        QCOMPARE(fileBytes(m_path), QByteArray("first\r\nsecond\r\n"));
     }
 
     // The training database's functions reach the same file in its data folder.
