@@ -125,6 +125,15 @@ inline QString randomText(QRandomGenerator &random, const QStringList &words, in
     return picked.join(QLatin1Char(' '));
 }
 
+// The searches of the reply engine's chain for a message of five words without a trained
+// answer: the whole text twice, its first word, its first two and its last two words.
+inline QStringList missedChainOf(const QStringList &words)
+{
+    const QString text = words.join(QLatin1Char(' '));
+    return { text, text, words.at(0), words.mid(0, 2).join(QLatin1Char(' ')),
+        words.mid(3, 2).join(QLatin1Char(' ')) };
+}
+
 // Replaces the training table with `count` random entries drawn from a vocabulary of 3,000
 // words: a message of up to six words and one or two responses. Returns the vocabulary.
 inline QStringList fillTrainingTable(QRandomGenerator &random, int count)

@@ -30,17 +30,14 @@ double us(qint64 ns)
     return ns / 1e3;
 }
 
-// The searches of the reply engine's chain for a message without a trained answer: the whole
-// text twice, its first word, its first two and its last two words; each word holds a letter
-// that no trained message holds, so every search misses.
+// The missed chain of a message whose every word holds a letter that no trained message holds,
+// so every search misses.
 QStringList missedChain(QRandomGenerator &random)
 {
     QStringList words;
     for (int i = 0; i < 5; ++i)
         words << Bench::randomWord(random, 5, 7) + QLatin1Char("jqxz"[random.bounded(4)]);
-    const QString text = words.join(QLatin1Char(' '));
-    return { text, text, words.at(0), words.mid(0, 2).join(QLatin1Char(' ')),
-        words.mid(3, 2).join(QLatin1Char(' ')) };
+    return Bench::missedChainOf(words);
 }
 
 struct Timing

@@ -29,18 +29,15 @@ bool anyContains(const QString &text)
     return false;
 }
 
-// The searches of the reply engine's chain for a message without a trained answer: the whole
-// text twice, its first word, its first two and its last two words. Made of the table's
-// letters, so every search runs to the end of the table.
+// The missed chain of a message made of the table's letters, so that every search runs to the
+// end of the table.
 QStringList missedChain(QRandomGenerator &random)
 {
     for (;;) {
         QStringList words;
         for (int i = 0; i < 5; ++i)
             words << Bench::randomWord(random, 6, 8);
-        const QString text = words.join(QLatin1Char(' '));
-        const QStringList chain { text, text, words.at(0), words.mid(0, 2).join(QLatin1Char(' ')),
-            words.mid(3, 2).join(QLatin1Char(' ')) };
+        const QStringList chain = Bench::missedChainOf(words);
         if (std::none_of(chain.begin(), chain.end(), anyContains))
             return chain;
     }
