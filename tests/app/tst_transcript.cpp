@@ -5,15 +5,13 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,14 +212,8 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         const QString path = m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"));
         const QByteArray earlier = "2026-12-17 09:00:00 earlier\n";
-        struct rlimit limit = {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const struct rlimit unlimited = limit;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const auto restore = qScopeGuard([&] {
-            setrlimit(RLIMIT_FSIZE, &unlimited);
-            std::signal(SIGXFSZ, oldHandler);
-        });
+        FileSizeLimit limit;
+        QVERIFY(limit.isValid());
         switch (cause) {
         case DiskFull:
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
@@ -232,8 +224,7 @@ private Q_SLOTS:
             QCOMPARE(file.write(earlier), earlier.size());
             file.close();
             // The file is as large as this process may make any file.
-            limit.rlim_cur = rlim_t(earlier.size());
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            QVERIFY(limit.set(rlim_t(earlier.size())));
             break;
         }
         case Folder:
@@ -263,7 +254,7 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(path));
             break;
         case SizeLimit:
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+            QVERIFY(limit.lift());
             break;
         case Folder:
             QVERIFY(QDir(path).removeRecursively());
@@ -363,20 +354,13 @@ private Q_SLOTS:
     void failedFlushLeavesWholeLines()
     {
         const QString path = m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"));
-        struct rlimit limit = {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const struct rlimit unlimited = limit;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const auto restore = qScopeGuard([&] {
-            setrlimit(RLIMIT_FSIZE, &unlimited);
-            std::signal(SIGXFSZ, oldHandler);
-        });
+        FileSizeLimit limit;
+        QVERIFY(limit.isValid());
         Transcript transcript(m_dir->path(), clock());
         QSignalSpy failed(&transcript, &Transcript::writeFailed);
         transcript.addText(QStringLiteral("first\r\nsecond\r\nthird\r\n"));
         // Room for the first line and half the second.
-        limit.rlim_cur = 26 + 13;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        QVERIFY(limit.set(26 + 13));
         transcript.flush();
         QCOMPARE(fileBytes(path), QByteArray("2026-12-17 14:03:05 first\n"));
         QCOMPARE(failed.size(), 1);

@@ -11,9 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 ChatPiece piece(const QString &text, quint32 colour = ChatLog::Black, bool bold = false,
@@ -348,17 +345,14 @@ void tst_rtfwriter::failedSaveKeepsFormerFile()
         QVERIFY(former.open(QIODevice::WriteOnly));
         former.write("former");
     }
-    // Files of the process may not grow past 1 KiB: holds for root too, unlike modes.
-    rlimit old {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool saved = Rtf::save(path, { piece(QString(5000, 'x')) }, &error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        // Files of the process may not grow past 1 KiB: holds for root too, unlike modes.
+        FileSizeLimit limit;
+        QVERIFY(limit.set(1024));
+        saved = Rtf::save(path, { piece(QString(5000, 'x')) }, &error);
+    }
 
     QVERIFY(!saved);
     QVERIFY(error.contains(path));

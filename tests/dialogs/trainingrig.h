@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 // Something that keeps Data.xml from being written, put in place and lifted again.
 class WriteObstacle
@@ -30,12 +29,8 @@ public:
         switch (m_kind) {
         case FullDisk: {
             // Files of the process may not grow past 1 KiB: a full disk, also for root.
-            if (getrlimit(RLIMIT_FSIZE, &m_oldLimit) != 0)
-                return false;
-            m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = m_oldLimit;
-            small.rlim_cur = 1024;
-            m_active = setrlimit(RLIMIT_FSIZE, &small) == 0;
+            m_fileSize.emplace();
+            m_active = m_fileSize->set(1024);
             return m_active;
         }
         case ReadOnlyFolder: {
@@ -65,8 +60,7 @@ public:
         m_active = false;
         switch (m_kind) {
         case FullDisk:
-            setrlimit(RLIMIT_FSIZE, &m_oldLimit);
-            std::signal(SIGXFSZ, m_oldHandler);
+            m_fileSize.reset();
             break;
         case ReadOnlyFolder:
             QFile::setPermissions(
@@ -82,6 +76,5 @@ private:
     Kind m_kind;
     const TrainingData &m_data;
     bool m_active = false;
-    rlimit m_oldLimit {};
-    void (*m_oldHandler)(int) = SIG_DFL;
+    std::optional<FileSizeLimit> m_fileSize;
 };

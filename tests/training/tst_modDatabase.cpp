@@ -11,9 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using modDatabase::TrainingEntry;
 
 namespace {
@@ -506,15 +503,9 @@ private Q_SLOTS:
         bool saved = true;
         if (obstacle == "size limit") {
             // Files of the process may not grow past 1 KiB: holds for root too, unlike modes.
-            rlimit old {};
-            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small = old;
-            small.rlim_cur = 1024;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            FileSizeLimit limit;
+            QVERIFY(limit.set(1024));
             saved = modDatabase::SaveTrainingTable();
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
         } else {
             QVERIFY(QFile::remove(m_data->filePath("Data.bak")));
             QVERIFY(QDir(m_data->path()).mkdir("Data.bak"));

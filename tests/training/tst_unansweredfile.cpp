@@ -3,13 +3,9 @@
 #include "training/unansweredfile.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 // UnAns.dat over a real file in a folder of its own, on a clock moved by hand.
 class tst_UnansweredFile : public QObject
@@ -120,21 +116,14 @@ private Q_SLOTS:
     void failedWriteLeavesNoHalfLine()
     {
         QFETCH(bool, diskFull);
-        struct rlimit limit = {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const struct rlimit unlimited = limit;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const auto restore = qScopeGuard([&] {
-            setrlimit(RLIMIT_FSIZE, &unlimited);
-            std::signal(SIGXFSZ, oldHandler);
-        });
+        FileSizeLimit limit;
+        QVERIFY(limit.isValid());
         if (diskFull) {
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), m_path));
         } else {
             QVERIFY(writeFileBytes(m_path, "first\r\n"));
             // Room for half of the next line.
-            limit.rlim_cur = 7 + 5;
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            QVERIFY(limit.set(7 + 5));
         }
         QSignalSpy reports(m_file.get(), &UnansweredFile::report);
         QCOMPARE(m_file->append(QStringLiteral("a longer line")), UnansweredFile::WriteFailed);
@@ -147,7 +136,7 @@ private Q_SLOTS:
         if (diskFull)
             return;
         QCOMPARE(fileBytes(m_path), QByteArray("first\r\n"));
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        QVERIFY(limit.lift());
         QCOMPARE(m_file->append(QStringLiteral("second")), UnansweredFile::Recorded);
         QCOMPARE(fileBytes(m_path), QByteArray("first\r\nsecond\r\n"));
     }
