@@ -14,6 +14,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace Bench {
@@ -78,6 +79,24 @@ struct PmOptions
         hitPercent = std::clamp(parser.value(QStringLiteral("hits")).toInt(), 0, 100);
     }
 };
+
+// The entry counts named on the command line, or `defaults` when none is; empty, after a line
+// on standard error, when an argument is no positive count (--help among them).
+inline QList<int> countsFrom(const QStringList &arguments, const QList<int> &defaults)
+{
+    QList<int> counts;
+    for (const QString &argument : arguments) {
+        bool ok = false;
+        const int count = argument.toInt(&ok);
+        if (!ok || count < 1) {
+            std::fprintf(stderr, "%s: %s is no positive count of entries\n",
+                qPrintable(QCoreApplication::applicationName()), qPrintable(argument));
+            return {};
+        }
+        counts.append(count);
+    }
+    return counts.isEmpty() ? defaults : counts;
+}
 
 // Roughly the letter frequencies of English, so that searches meet realistic near misses;
 // j, q, x and z are left out, so a word holding one of them is in no trained message.

@@ -141,12 +141,10 @@ int main(int argc, char **argv)
     }
     if (arguments.size() == 3 && arguments.at(0) == QLatin1String("--measure"))
         return measure(arguments.at(1), arguments.at(2).toInt());
-    QList<int> counts;
-    for (const QString &arg : std::as_const(arguments))
-        counts.append(arg.toInt());
+    const QList<int> counts = Bench::countsFrom(arguments, { 100000, 1000000 });
     if (counts.isEmpty())
-        counts = { 100000, 1000000 };
-    for (int count : std::as_const(counts))
+        return 2;
+    for (int count : counts)
         run(count, localeArguments);
     return 0;
 }

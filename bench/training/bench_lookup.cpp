@@ -159,12 +159,11 @@ void run(int count)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QList<int> counts;
-    for (const QString &arg : QCoreApplication::arguments().mid(1))
-        counts.append(arg.toInt());
+    const QList<int> counts
+        = Bench::countsFrom(QCoreApplication::arguments().mid(1), { 1000, 10000, 100000, 1000000 });
     if (counts.isEmpty())
-        counts = { 1000, 10000, 100000, 1000000 };
-    for (int count : std::as_const(counts))
+        return 2;
+    for (int count : counts)
         run(count);
     return 0;
 }
