@@ -501,15 +501,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, window);
         Child server;
-        server.process.start(QStringLiteral(YCHTD_PATH),
-            { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--chat-port"),
-                QStringLiteral("0") });
-        QVERIFY(server.waitForOutput("\nchat "));
-        QVERIFY(QTest::qWaitFor([&] { return server.out.count('\n') >= 2; }, Patience));
-        const QList<QByteArray> listeners = server.out.trimmed().split('\n');
-        const QString login = QString::fromLatin1(listeners.at(0).split(' ').at(1));
-        const QString chat = QString::fromLatin1(listeners.at(1).split(' ').at(1));
-        QVERIFY(listeners.at(0).startsWith("login ") && listeners.at(1).startsWith("chat "));
+        QString login;
+        QString chat;
+        QVERIFY(startServer(server, {}, &login, &chat));
 
         ChatMember alice(login, chat, QStringLiteral("alice"), QStringLiteral("pw"));
         QVERIFY(alice.logInAndJoin(QStringLiteral("Lounge"), Patience));
