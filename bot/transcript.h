@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bot/outputbuffer.h"
+#include "core/outputbuffer.h"
 
 #include <QDate>
 #include <QDateTime>

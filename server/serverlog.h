@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-#include <QObject>
-#include <QString>
+#include "core/lineoutput.h"
 
-class QSocketNotifier;
+#include <QByteArray>
+#include <QString>
 
 namespace ServerLog {
 
@@ -40,42 +39,14 @@ private:
     bool m_started = false;
 };
 
-// Writes whole lines to a descriptor without ever blocking the caller: lines wait in a bounded
-// buffer that goes out whenever the descriptor takes more. When the buffer is full (nobody reads
-// the log) lines are dropped and counted; once the buffer has drained, linesDropped reports the
-// count. A pipe or terminal is written through a descriptor of its own, opened non-blocking, so
-// that the shared one (a shell's terminal) keeps its mode.
-class LogSink : public QObject
+// The log's lines on a descriptor (standard error), never blocking the server: each goes out at
+// once as far as the descriptor takes it, the rest waits in a bounded buffer; beyond it lines are
+// dropped and counted, and linesDropped reports them once the buffer has drained.
+class LogSink : public LineOutput
 {
-    Q_OBJECT
-
 public:
-    static constexpr qsizetype DefaultCapacity = 1024 * 1024;
-
-    explicit LogSink(int fd, qsizetype capacity = DefaultCapacity, QObject *parent = nullptr);
-    ~LogSink() override;
+    using LineOutput::LineOutput;
 
     // One line, '\n' included.
-    void write(const QByteArray &line);
-    qsizetype pendingBytes() const { return m_pending.size() - m_offset; }
-    qint64 droppedLines() const { return m_droppedTotal; }
-
-Q_SIGNALS:
-    // Writing works again after lines were dropped; count is how many since the last report.
-    void linesDropped(qint64 count);
-
-private:
-    void flush();
-    qsizetype writeSome(const char *data, qsizetype size);
-
-    QByteArray m_pending;
-    qsizetype m_offset = 0;
-    qsizetype m_capacity;
-    qint64 m_dropped = 0;
-    qint64 m_droppedTotal = 0;
-    QSocketNotifier *m_notifier = nullptr;
-    int m_fd;
-    bool m_ownFd = false;
-    bool m_socket = false;
-    bool m_broken = false;
+    void write(const QByteArray &line) { LineOutput::write(line, true); }
 };

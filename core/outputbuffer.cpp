@@ -1,4 +1,4 @@
-#include "bot/outputbuffer.h"
+#include "core/outputbuffer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QObject>
