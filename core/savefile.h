@@ -15,4 +15,9 @@ bool writeAll(QFileDevice &file, const QByteArray &bytes);
 // given, holds the reason.
 bool writeWhole(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
+// Replaces `to` atomically with a copy of the file `from`, read a piece at a time. On failure
+// `to` is untouched and error, when given, holds the reason, with the name of the file that
+// failed.
+bool copyWhole(const QString &from, const QString &to, QString *error = nullptr);
+
 } // namespace SaveFile

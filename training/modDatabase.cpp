@@ -76,7 +76,7 @@ QString filePath(const QString &name)
 
 // Field texts are written with &, < and > as entities, so a text holding one of the file's
 // tags reads back as it was instead of cutting its entry apart.
-void appendEscaped(QString &out, const QString &text)
+void appendEscaped(QString &out, QStringView text)
 {
     for (const QChar c : text) {
         if (c == QLatin1Char('&'))
@@ -296,22 +296,6 @@ void releaseFreeMemory()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-}
-
-bool readWhole(const QString &path, QByteArray *bytes, QString *error = nullptr)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    *bytes = file.readAll();
-    if (file.error() == QFileDevice::NoError)
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
 }
 
 } // namespace
@@ -607,20 +591,6 @@ bool SaveTrainingTable()
         QLatin1String("</Response2><Response3>"),
         QLatin1String("</Response3></Entry>\r\n"),
     };
-    QString text = QStringLiteral("<XML>\r\n");
-    for (const TrainingEntry &e : TrainingTable()) {
-        text += kParts[0];
-        appendEscaped(text, e.Message);
-        text += kParts[1];
-        appendEscaped(text, e.Response1);
-        text += kParts[2];
-        appendEscaped(text, e.Response2);
-        text += kParts[3];
-        appendEscaped(text, e.Response3);
-        text += kParts[4];
-    }
-    text += QLatin1String("</XML>\r\n");
-    const QByteArray bytes = Ansi::toBytes(text);
 
     // The new file is written beside the old one and renamed over it only once it is complete
     // and the backup is made, so a complete Data.xml exists at every moment.
@@ -629,30 +599,43 @@ bool SaveTrainingTable()
     const QString dataPath = filePath(QStringLiteral("Data.xml"));
     QSaveFile data(dataPath);
     // Unbuffered, so that a failed write reports the system's own reason (a full disk, ...).
-    if (!data.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || !SaveFile::writeAll(data, bytes)) {
+    if (!data.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = data.errorString();
+        return false;
+    }
+    // Written a piece at a time, so that a save of a large table needs little memory beside it.
+    constexpr qsizetype PieceLength = 256 * 1024;
+    QString text = QStringLiteral("<XML>\r\n");
+    text.reserve(PieceLength + 4096);
+    const auto writeText = [&] {
+        const bool written = SaveFile::writeAll(data, Ansi::toBytes(text));
+        text.resize(0);
+        return written;
+    };
+    const TrainingEntries &table = TrainingTable();
+    QString field;
+    for (int i = 0; i < table.size(); ++i) {
+        for (int f = 0; f < 4; ++f) {
+            text += kParts[f];
+            appendEscaped(text, table.textView(i, TrainingEntries::Field(f), field));
+        }
+        text += kParts[4];
+        if (text.size() >= PieceLength && !writeText()) {
+            error = data.errorString();
+            return false;
+        }
+    }
+    text += QLatin1String("</XML>\r\n");
+    if (!writeText()) {
         error = data.errorString();
         return false;
     }
     if (QFileInfo::exists(dataPath)) {
-        QByteArray previous;
-        QString reason;
-        if (!readWhole(dataPath, &previous, &reason)) {
-            error = QStringLiteral("Data.xml: ") + reason;
+        // The file the table was loaded from was damaged: it is kept under a name of its own,
+        // and Data.bak keeps the last file that loaded whole.
+        const QString kept = db().loadDamaged ? asideName() : filePath(QStringLiteral("Data.bak"));
+        if (!SaveFile::copyWhole(dataPath, kept, &error))
             return false;
-        }
-        if (db().loadDamaged) {
-            // The file the table was loaded from was damaged: it is kept under a name of its
-            // own, and Data.bak keeps the last file that loaded whole.
-            const QString aside = asideName();
-            if (!SaveFile::writeWhole(aside, previous, &reason)) {
-                error = QFileInfo(aside).fileName() + QStringLiteral(": ") + reason;
-                return false;
-            }
-        } else if (!SaveFile::writeWhole(filePath(QStringLiteral("Data.bak")), previous, &reason)) {
-            error = QStringLiteral("Data.bak: ") + reason;
-            return false;
-        }
     }
     if (!data.commit()) {
         error = data.errorString();

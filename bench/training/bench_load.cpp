@@ -75,6 +75,15 @@ int measure(const QString &folder, int count)
     const double keptWithIndex = Bench::residentMiB();
     const double kept = keptWithIndex - indexMiB;
 
+    // A save of the table (as every training dialog makes on closing), and what it needs
+    // beside the table.
+    resetPeak();
+    const double residentBeforeSave = Bench::residentMiB();
+    timer.restart();
+    const bool saved = modDatabase::SaveTrainingTable();
+    const double save = timer.nsecsElapsed() / 1e6;
+    const double savePeak = peakMiB() - residentBeforeSave;
+
     QStringList messages;
     messages.reserve(count);
     for (const modDatabase::TrainingEntry &e : modDatabase::TrainingTable())
@@ -105,8 +114,11 @@ int measure(const QString &folder, int count)
     std::printf("  index                         %9.1f bytes an entry; peak while it was built "
                 "+%.1f MiB over the table\n",
         indexMiB * 1048576.0 / count, peakWithIndex - kept);
+    std::printf("  save                          %9.1f ms, peak +%.1f MiB over what the process "
+                "held%s\n",
+        save, savePeak, saved ? "" : "  FAILED");
     std::fflush(stdout);
-    return ok ? 0 : 1;
+    return ok && saved ? 0 : 1;
 }
 
 void run(int count, const QStringList &localeArguments)

@@ -476,6 +476,28 @@ private Q_SLOTS:
         QVERIFY(m_data->read("Data.xml").contains("<Message>m</Message>"));
     }
 
+    void largeTableSavesAndLoadsWhole()
+    {
+        // Many pieces of the written file, texts beyond Windows-1252 among them.
+        QVector<TrainingEntry> entries;
+        for (int i = 0; i < 30000; ++i) {
+            entries.append({ QStringLiteral("message %1 & <more>").arg(i, 5, 10, QLatin1Char('0')),
+                i % 7 ? QStringLiteral("r%1").arg(i) : QStringLiteral("\u4e2d %1").arg(i), "",
+                "" });
+        }
+        fillTable(entries);
+        const QStringList before = rows(modDatabase::TrainingTable());
+        QVERIFY(m_data->write("Data.xml", "previous"));
+        QVERIFY(modDatabase::SaveTrainingTable());
+        QCOMPARE(m_data->read("Data.bak"), QByteArray("previous"));
+        modDatabase::clearTrainingTable();
+        modDatabase::LoadTrainingTable();
+        QStringList expected = before;
+        // Characters that Windows-1252 lacks are written as '?'.
+        expected.replaceInStrings(QStringLiteral("\u4e2d"), QStringLiteral("?"));
+        QCOMPARE(rows(modDatabase::TrainingTable()), expected);
+    }
+
     void saveWithoutPreviousFileLeavesTheBackup()
     {
         QVERIFY(m_data->write("Data.bak", "older backup"));
@@ -487,24 +509,30 @@ private Q_SLOTS:
     void failedSaveChangesNothing_data()
     {
         QTest::addColumn<QString>("obstacle");
-        QTest::newRow("disk full while writing") << "size limit";
-        QTest::newRow("backup cannot be replaced") << "folder named Data.bak";
+        QTest::addColumn<int>("entryCount");
+        QTest::addColumn<int>("sizeLimit");
+        QTest::newRow("disk full while writing") << "size limit" << 100 << 1024;
+        // The file is written a piece at a time: the limit is met after several pieces.
+        QTest::newRow("disk full after several pieces") << "size limit" << 20000 << 1500000;
+        QTest::newRow("backup cannot be replaced") << "folder named Data.bak" << 100 << 0;
     }
     void failedSaveChangesNothing()
     {
         QFETCH(QString, obstacle);
+        QFETCH(int, entryCount);
+        QFETCH(int, sizeLimit);
         QVERIFY(m_data->write("Data.xml", "previous"));
         QVERIFY(m_data->write("Data.bak", "older backup"));
         QVector<TrainingEntry> entries;
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < entryCount; ++i)
             entries.append({ "a long enough message", "and its response", "", "" });
         fillTable(entries);
 
         bool saved = true;
         if (obstacle == "size limit") {
-            // Files of the process may not grow past 1 KiB: holds for root too, unlike modes.
+            // Files of the process may not grow past the limit: holds for root too, unlike modes.
             FileSizeLimit limit;
-            QVERIFY(limit.set(1024));
+            QVERIFY(limit.set(sizeLimit));
             saved = modDatabase::SaveTrainingTable();
         } else {
             QVERIFY(QFile::remove(m_data->filePath("Data.bak")));
