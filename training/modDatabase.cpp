@@ -142,9 +142,9 @@ const CodePage &codePage()
 // A field's characters as text, the five entities decoded. Unit is char16_t for an element
 // given as text, uchar for one read from the file's bytes; `unit` maps one to a character.
 template <typename Unit, typename Map>
-QString decodeField(const Unit *data, qsizetype size, Map unit)
+void decodeField(QString &text, const Unit *data, qsizetype size, Map unit)
 {
-    QString text(size, Qt::Uninitialized);
+    text.resize(size);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const char16_t *begin = out;
     static const struct
@@ -185,7 +185,6 @@ QString decodeField(const Unit *data, qsizetype size, Map unit)
         ++i;
     }
     text.truncate(out - begin);
-    return text;
 }
 
 // Where the next '<' is from `from` on, or -1.
@@ -202,8 +201,9 @@ qsizetype nextTag(const char16_t *data, qsizetype from, qsizetype size)
 
 // The four fields of one "xml\entry" element: the text between the first <Message> and the
 // first </Message> after the element's start, and so on, tag names without regard to case.
+// Each goes to its string in `fields`, whose room is reused.
 template <typename Unit, typename Map>
-TrainingEntry entryFrom(const Unit *data, qsizetype size, Map unit)
+void fieldsOf(QString (&fields)[4], const Unit *data, qsizetype size, Map unit)
 {
     static constexpr QByteArrayView kNames[4]
         = { "message", "response1", "response2", "response3" };
@@ -233,23 +233,25 @@ TrainingEntry entryFrom(const Unit *data, qsizetype size, Map unit)
             }
         }
     }
-    QString fields[4];
     for (int f = 0; f < 4; ++f) {
         const qsizetype start = opening[f] + kNames[f].size() + 2;
         if (opening[f] >= 0 && closing[f] > start)
-            fields[f] = decodeField(data + start, closing[f] - start, unit);
+            decodeField(fields[f], data + start, closing[f] - start, unit);
+        else
+            fields[f].resize(0);
     }
-    return TrainingEntry { fields[0], fields[1], fields[2], fields[3] };
 }
 
 TrainingEntry entryFromContent(QStringView content)
 {
-    return entryFrom(content.utf16(), content.size(), [](char16_t c) { return c; });
+    QString fields[4];
+    fieldsOf(fields, content.utf16(), content.size(), [](char16_t c) { return c; });
+    return { fields[0], fields[1], fields[2], fields[3] };
 }
 
-TrainingEntry entryFromBytes(QByteArrayView content, const CodePage &page)
+void fieldsFromBytes(QString (&fields)[4], QByteArrayView content, const CodePage &page)
 {
-    return entryFrom(reinterpret_cast<const uchar *>(content.data()), content.size(),
+    fieldsOf(fields, reinterpret_cast<const uchar *>(content.data()), content.size(),
         [&page](uchar b) { return page.unit[b]; });
 }
 
@@ -388,10 +390,11 @@ void LoadTrainingTable()
     QByteArray folded;
     std::vector<qsizetype> starts { 0 };
     const CodePage &page = codePage();
+    QString fields[4];
     outcome = reader.read(path, [&](QByteArrayView content) {
-        const TrainingEntry entry = entryFromBytes(content, page);
-        entries.append(entry);
-        SearchBuffer::appendFolded(folded, entry.Message);
+        fieldsFromBytes(fields, content, page);
+        entries.append(fields[0], fields[1], fields[2], fields[3]);
+        SearchBuffer::appendFolded(folded, fields[0]);
         folded += char(0xFF);
         starts.push_back(folded.size());
     });

@@ -32,14 +32,17 @@ void appendEncoded(QByteArray &out, QStringView text)
 void SearchBuffer::appendFolded(QByteArray &out, const QString &message)
 {
     const qsizetype start = out.size();
-    for (const QChar c : message) {
-        const char16_t u = c.unicode();
+    out.resize(start + message.size());
+    char *to = out.data() + start;
+    const char16_t *from = reinterpret_cast<const char16_t *>(message.constData());
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        const char16_t u = from[i];
         if (u >= 0x80) {
             out.truncate(start);
             appendEncoded(out, message.toCaseFolded());
             return;
         }
-        out += char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+        to[i] = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
     }
 }
 

@@ -18,23 +18,9 @@ struct Header
 
 constexpr quint32 kWide = 0x80000000u;
 
-const QString &fieldOf(const TrainingEntry &entry, int field)
+bool fitsLatin1(QStringView text)
 {
-    switch (field) {
-    case TrainingEntries::Message:
-        return entry.Message;
-    case TrainingEntries::Response1:
-        return entry.Response1;
-    case TrainingEntries::Response2:
-        return entry.Response2;
-    default:
-        return entry.Response3;
-    }
-}
-
-bool fitsLatin1(const QString &text)
-{
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *units = text.utf16();
     char16_t all = 0;
     for (qsizetype i = 0; i < text.size(); ++i)
         all |= units[i];
@@ -106,10 +92,16 @@ TrainingEntries::~TrainingEntries()
 
 char *TrainingEntries::pack(const TrainingEntry &entry)
 {
+    const QStringView texts[4] = { entry.Message, entry.Response1, entry.Response2,
+        entry.Response3 };
+    return pack(texts);
+}
+
+char *TrainingEntries::pack(const QStringView (&texts)[4])
+{
     size_t characters = 0;
     bool latin1 = true;
-    for (int f = 0; f < 4; ++f) {
-        const QString &text = fieldOf(entry, f);
+    for (const QStringView text : texts) {
         // No text of a table comes near 2^31 characters: a packet or a line of Data.xml is
         // bounded far below that.
         Q_ASSERT(text.size() < qsizetype(kWide));
@@ -125,13 +117,13 @@ char *TrainingEntries::pack(const TrainingEntry &entry)
     Header header;
     char *out = block + sizeof(Header);
     for (int f = 0; f < 4; ++f) {
-        const QString &text = fieldOf(entry, f);
+        const QStringView text = texts[f];
         header.length[f] = quint32(text.size());
-        const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+        const char16_t *units = text.utf16();
         if (latin1) {
             for (qsizetype i = 0; i < text.size(); ++i)
                 *out++ = char(units[i]);
-        } else {
+        } else if (!text.isEmpty()) {
             std::memcpy(out, units, size_t(text.size()) * 2);
             out += text.size() * 2;
         }
@@ -209,6 +201,19 @@ void TrainingEntries::clear()
 void TrainingEntries::append(const TrainingEntry &entry)
 {
     insert(size(), entry);
+}
+
+void TrainingEntries::append(
+    QStringView message, QStringView response1, QStringView response2, QStringView response3)
+{
+    const QStringView texts[4] = { message, response1, response2, response3 };
+    char *block = pack(texts);
+    try {
+        m_blocks.push_back(block);
+    } catch (...) {
+        release(block);
+        throw;
+    }
 }
 
 void TrainingEntries::insert(int index, const TrainingEntry &entry)

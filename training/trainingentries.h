@@ -87,6 +87,8 @@ public:
     void reserve(int count) { m_blocks.reserve(size_t(count)); }
     void clear();
     void append(const modDatabase::TrainingEntry &entry);
+    void append(QStringView message, QStringView response1, QStringView response2,
+        QStringView response3);
     void insert(int index, const modDatabase::TrainingEntry &entry);
     void replace(int index, const modDatabase::TrainingEntry &entry);
     void remove(int index);
@@ -98,6 +100,7 @@ public:
     size_t memoryBytes() const;
 
 private:
+    static char *pack(const QStringView (&texts)[4]);
     static char *pack(const modDatabase::TrainingEntry &entry);
     static void release(char *block);
 
