@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,6 +104,50 @@ inline QList<int> countsFrom(const QStringList &arguments, const QList<int> &def
 // j, q, x and z are left out, so a word holding one of them is in no trained message.
 inline constexpr char TableLetters[] = "eeeeeeeeetttttttaaaaaaooooooiiiiiinnnnnnsssssshhhhhrrrrrdddd"
                                        "lllluuucccmmmwwffggyyppbbvk";
+
+// What a process uses, read from /proc: its memory, CPU time and open descriptors; zero where
+// a figure cannot be read (the process has gone).
+struct ProcessUsage
+{
+    double rssMiB = 0;
+    double peakMiB = 0;
+    double userSeconds = 0;
+    double systemSeconds = 0;
+    double cpuSeconds = 0; // user and system together
+    int files = 0;
+};
+
+inline ProcessUsage processUsage(qint64 pid)
+{
+    ProcessUsage u;
+    const QString folder = QStringLiteral("/proc/%1/").arg(pid);
+    QFile status(folder + QStringLiteral("status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const double mib = line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024.0;
+            if (line.startsWith("VmRSS:"))
+                u.rssMiB = mib;
+            else if (line.startsWith("VmHWM:"))
+                u.peakMiB = mib;
+        }
+    }
+    QFile stat(folder + QStringLiteral("stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // The fields after the command name, which may hold blanks, begin behind its ")".
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const double tick = double(::sysconf(_SC_CLK_TCK));
+        if (fields.size() > 12) {
+            u.userSeconds = double(fields.at(11).toLongLong()) / tick;
+            u.systemSeconds = double(fields.at(12).toLongLong()) / tick;
+            u.cpuSeconds = u.userSeconds + u.systemSeconds;
+        }
+    }
+    u.files = int(QDir(folder + QStringLiteral("fd"))
+                      .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                      .size());
+    return u;
+}
 
 // Bytes the program holds on the heap now.
 inline double heapBytes()

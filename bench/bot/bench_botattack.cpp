@@ -56,31 +56,7 @@ qint64 folderBytes(const QString &path)
     return bytes;
 }
 
-struct Usage
-{
-    double peakMiB = 0;
-    double cpuSeconds = 0;
-};
-
-Usage usageOf(qint64 pid)
-{
-    Usage u;
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                u.peakMiB = line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024.0;
-        }
-    }
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> f = stat.readAll().split(')').constLast().trimmed().split(' ');
-        if (f.size() > 12)
-            u.cpuSeconds = double(f[11].toLongLong() + f[12].toLongLong())
-                / double(sysconf(_SC_CLK_TCK));
-    }
-    return u;
-}
+using Usage = Bench::ProcessUsage;
 
 // --- The children -----------------------------------------------------------------------------
 
@@ -170,7 +146,7 @@ public:
             && running();
     }
     bool running() const { return m_process.state() == QProcess::Running; }
-    Usage usage() const { return usageOf(m_process.processId()); }
+    Usage usage() const { return Bench::processUsage(m_process.processId()); }
     qint64 dataBytes() const { return folderBytes(m_data); }
     QString dataFolder() const { return m_data; }
 

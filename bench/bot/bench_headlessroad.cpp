@@ -34,43 +34,6 @@ const QString BotRoom = QStringLiteral("India:1");
 const QString BotName = QStringLiteral("natterbot");
 const QString DefaultResponse = QStringLiteral("Sorry, I have no answer to that.");
 
-struct CpuTime
-{
-    double user = 0;
-    double system = 0;
-    double total() const { return user + system; }
-};
-
-// utime and stime of a process, in seconds.
-CpuTime cpuOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    CpuTime cpu;
-    if (!stat.open(QIODevice::ReadOnly))
-        return cpu;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name, which may hold blanks, begin behind its ")".
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double tick = double(::sysconf(_SC_CLK_TCK));
-    if (fields.size() > 12) {
-        cpu.user = fields.at(11).toDouble() / tick;
-        cpu.system = fields.at(12).toDouble() / tick;
-    }
-    return cpu;
-}
-
-double peakMiBOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').at(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
 // A program with its standard output collected (or thrown away) as it comes.
 class Program
 {
@@ -287,7 +250,7 @@ int main(int argc, char *argv[])
     }
 
     const qint64 pid = bot.process.processId();
-    const CpuTime before = cpuOf(pid);
+    const Bench::ProcessUsage before = Bench::processUsage(pid);
     QElapsedTimer clock;
     clock.start();
     int budget = pms;
@@ -295,18 +258,19 @@ int main(int argc, char *argv[])
         s->start(window, &budget);
     const bool done = Bench::waitFor([&] { return answered() >= senderCount + pms; }, 600000);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const CpuTime after = cpuOf(pid);
+    const Bench::ProcessUsage after = Bench::processUsage(pid);
     const int count = answered() - senderCount;
 
-    const double cpu = after.total() - before.total();
+    const double cpu = after.cpuSeconds - before.cpuSeconds;
     std::printf("bot %s, %d entr%s, %d senders x %d in flight, %d%% hits, console %s\n",
         qPrintable(parser.value(natterlyOption)), entries, entries == 1 ? "y" : "ies",
         senderCount, window, hitPercent, readConsole ? "read" : "thrown away");
     std::printf("answered %d of %d PMs in %.2f s: %.0f PMs/s\n", count, pms, seconds,
         count / seconds);
     std::printf("bot CPU %.2f s (user %.2f, system %.2f): %.1f us per answered PM\n", cpu,
-        after.user - before.user, after.system - before.system, count ? cpu * 1e6 / count : 0.0);
-    std::printf("bot peak resident memory %.1f MiB; console %.1f MB\n", peakMiBOf(pid),
-        bot.bytes / 1e6);
+        after.userSeconds - before.userSeconds, after.systemSeconds - before.systemSeconds,
+        count ? cpu * 1e6 / count : 0.0);
+    std::printf(
+        "bot peak resident memory %.1f MiB; console %.1f MB\n", after.peakMiB, bot.bytes / 1e6);
     return done ? 0 : 1;
 }

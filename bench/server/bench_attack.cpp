@@ -58,13 +58,7 @@ int raiseOwnFileLimit()
 
 // --- The server child -----------------------------------------------------------------------
 
-struct Usage
-{
-    double rssMiB = 0;
-    double peakMiB = 0;
-    double cpuSeconds = 0;
-    int files = 0;
-};
+using Usage = Bench::ProcessUsage;
 
 class Server
 {
@@ -107,33 +101,7 @@ public:
         return true;
     }
 
-    Usage usage() const
-    {
-        Usage u;
-        const qint64 pid = m_process.processId();
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : status.readAll().split('\n')) {
-                const double mib
-                    = line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024.0;
-                if (line.startsWith("VmRSS:"))
-                    u.rssMiB = mib;
-                else if (line.startsWith("VmHWM:"))
-                    u.peakMiB = mib;
-            }
-        }
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> f = stat.readAll().split(')').constLast().trimmed().split(' ');
-            if (f.size() > 12)
-                u.cpuSeconds = double(f[11].toLongLong() + f[12].toLongLong())
-                    / double(sysconf(_SC_CLK_TCK));
-        }
-        u.files = int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
-                          .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                          .size());
-        return u;
-    }
+    Usage usage() const { return Bench::processUsage(m_process.processId()); }
 
     bool running() const { return m_process.state() == QProcess::Running; }
     QByteArray log() const
