@@ -1,6 +1,7 @@
 #pragma once
 
 // What the timing programs share: memory readings and the random training table they build.
+#include "tests/support/ychtdoutput.h"
 #include "training/modDatabase.h"
 
 #include <QCommandLineParser>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -33,6 +35,22 @@ inline bool waitFor(const std::function<bool()> &done, int ms)
         if (!done())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
+    return true;
+}
+
+// Starts a chat server child set up to listen on ports the system picks, and reads them from its
+// first two lines; false when it did not start or printed no listener lines within `ms`.
+inline bool startYchtd(QProcess &ychtd, int ms, quint16 *loginPort, quint16 *chatPort)
+{
+    ychtd.start();
+    if (!ychtd.waitForStarted())
+        return false;
+    QStringList lines;
+    waitFor([&] { return takeListenerLines(ychtd, &lines); }, ms);
+    if (lines.size() < 2)
+        return false;
+    *loginPort = listenerPort(lines[0]);
+    *chatPort = listenerPort(lines[1]);
     return true;
 }
 

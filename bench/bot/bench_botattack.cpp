@@ -8,7 +8,6 @@
 // in time; a fresh bot and server serve each one.
 #include "bench/benchsupport.h"
 #include "chat/wsock.h"
-#include "tests/support/ychtdoutput.h"
 #include "ycht/ychtcodec.h"
 #include "ycht/ychtprotocol.h"
 
@@ -77,15 +76,12 @@ public:
     }
     bool start()
     {
-        m_process.start();
-        if (!m_process.waitForStarted())
+        quint16 loginPort = 0;
+        quint16 chatPort = 0;
+        if (!Bench::startYchtd(m_process, Patience, &loginPort, &chatPort))
             return false;
-        QStringList lines;
-        waitFor([&] { return takeListenerLines(m_process, &lines); }, Patience);
-        if (lines.size() < 2)
-            return false;
-        login = QStringLiteral("127.0.0.1:%1").arg(listenerPort(lines[0]));
-        chat = QStringLiteral("127.0.0.1:%1").arg(listenerPort(lines[1]));
+        login = QStringLiteral("127.0.0.1:%1").arg(loginPort);
+        chat = QStringLiteral("127.0.0.1:%1").arg(chatPort);
         return true;
     }
     QString login;

@@ -7,7 +7,6 @@
 // addresses of 127.0.0.0/8, so that the limit per address does not stop the attacker at once).
 #include "bench/benchsupport.h"
 #include "chat/wsock.h"
-#include "tests/support/ychtdoutput.h"
 #include "ycht/ychtcodec.h"
 #include "ycht/ychtlogin.h"
 #include "ycht/ychtprotocol.h"
@@ -87,19 +86,7 @@ public:
         }
     }
 
-    bool start()
-    {
-        m_process.start();
-        if (!m_process.waitForStarted())
-            return false;
-        QStringList lines;
-        waitFor([&] { return takeListenerLines(m_process, &lines); }, 20000);
-        if (lines.size() < 2)
-            return false;
-        loginPort = listenerPort(lines[0]);
-        chatPort = listenerPort(lines[1]);
-        return true;
-    }
+    bool start() { return Bench::startYchtd(m_process, 20000, &loginPort, &chatPort); }
 
     Usage usage() const { return Bench::processUsage(m_process.processId()); }
 
