@@ -77,13 +77,13 @@ QString savedText(const BotSettings &v, Key key)
     case Key::StartInAdv:
         return storedForm(v.StartInAdv);
     case Key::DefaultResponse:
-        return v.DefaultResponse;
+        return storedForm(v.DefaultResponse);
     case Key::DummyMsg:
-        return v.DummyMsg;
+        return storedForm(v.DummyMsg);
     case Key::RoomRepeat:
-        return v.roomRepeatText;
+        return storedForm(v.roomRepeatText);
     case Key::PMDuration:
-        return v.pmDurationText;
+        return storedForm(v.pmDurationText);
     case Key::AutoReply:
         return storedForm(v.AutoReply);
     case Key::RoomList:
