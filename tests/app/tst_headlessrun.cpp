@@ -677,11 +677,13 @@ private Q_SLOTS:
         // About 2 MB of chat lines: more than the pipe and the bot's buffer hold.
         const QString text = QString(480, QLatin1Char('x'));
         constexpr int Messages = 4000;
+        QSignalSpy heard(&alice.client, &WSock::ReceivedMessage);
         for (int i = 0; i < Messages; ++i) {
             alice.client.ychtSendMessage(text);
-            // Alice reads her room too: the server lets no client's unread output grow.
+            // Alice reads her room too, keeping up with her own lines however busy the machine
+            // is: the server closes a client that lets its unread output grow.
             if (i % 100 == 99)
-                QTest::qWait(5);
+                QTRY_VERIFY_WITH_TIMEOUT(heard.count() > i - 200, Patience);
         }
         alice.client.ychtSendPrivateMessage(
             QStringLiteral("natterlybot"), QStringLiteral("still there"));
