@@ -1,7 +1,8 @@
 #include "app/botrun.h"
 #include "app/natterlyoptions.h"
-#include "bot/botcontroller.h"
 #include "app/terminationsignals.h"
+#include "bot/botcontroller.h"
+#include "core/eventloop.h"
 #include "core/product.h"
 #include "window/frmMain.h"
 
@@ -44,10 +45,12 @@ int main(int argc, char *argv[])
     // Without a display, or with --headless, no GUI application is made at all.
     const bool headless = headlessWanted(argumentList(argc, argv));
     std::unique_ptr<QCoreApplication> app;
-    if (headless)
+    if (headless) {
+        EventLoop::preferQtEventLoop();
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else {
         app = std::make_unique<QApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QString::fromLatin1(Product::ApplicationTitle));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Product::Version));
 

@@ -1,5 +1,7 @@
 #include "bot/botactivity.h"
 
+#include "core/localclock.h"
+
 #include <cmath>
 
 BotActivity::BotActivity(Clock clock, QObject *parent)
@@ -9,7 +11,7 @@ BotActivity::BotActivity(Clock clock, QObject *parent)
 
 QDateTime BotActivity::now() const
 {
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
+    return m_clock ? m_clock() : LocalClock::now();
 }
 
 // Hours counted from a fixed day, by the local date and hour.

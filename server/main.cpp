@@ -1,3 +1,4 @@
+#include "core/eventloop.h"
 #include "server/chatters.h"
 #include "server/serverlog.h"
 #include "server/ychtdoptions.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    EventLoop::preferQtEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ychtd"));
 

@@ -10,6 +10,7 @@
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
 #include "chat/wsock.h"
+#include "core/eventloop.h"
 #include "server/ychtserver.h"
 #include "settings/schema.h"
 #include "training/modDatabase.h"
@@ -372,6 +373,8 @@ int unansweredLines()
 
 int main(int argc, char *argv[])
 {
+    // The event loop the headless bot and ychtd run on.
+    EventLoop::preferQtEventLoop();
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
