@@ -89,25 +89,36 @@ std::vector<int> placesOfGroups(const std::vector<int> &byKey, const std::vector
             groupOf[byKey[k]] = g;
     }
 
-    // Replay the arrivals: where within its group each one was put.
+    const auto groupEnd = [&](int g) { return g + 1 < groups ? groupStarts[g + 1] : n; };
+
+    // Replay the arrivals: where within its group each one was put. A message alone in its
+    // group has one place, its rank; only groups of equal messages need the replay.
     std::vector<int> offset(n);
     Fenwick inserted(groups);
     std::vector<int> groupSize(groups, 0);
     for (int i = 0; i < n; ++i) {
         const int g = groupOf[i];
-        const int before = inserted.prefix(g);
-        const int place = i == 0 ? 0 : bisectionResult(i, before, groupSize[g]);
-        offset[i] = place - before;
-        ++groupSize[g];
+        if (groupEnd(g) - groupStarts[g] > 1) {
+            const int before = inserted.prefix(g);
+            const int place = i == 0 ? 0 : bisectionResult(i, before, groupSize[g]);
+            offset[i] = place - before;
+            ++groupSize[g];
+        }
         inserted.add(g, 1);
     }
 
     // A later arrival put at offset o in its group pushes the earlier ones behind it, so
-    // going backwards each arrival takes the o-th place still free in its group's range.
+    // going backwards each arrival takes the o-th place still free in its group's range. The
+    // places of messages alone in their group are never counted as taken: the count of free
+    // places before a group's range is only the base its offsets start from.
     std::vector<int> place(n);
     Fenwick freeSlots(n, true);
     for (int i = n - 1; i >= 0; --i) {
         const int g = groupOf[i];
+        if (groupEnd(g) - groupStarts[g] == 1) {
+            place[i] = groupStarts[g];
+            continue;
+        }
         const int k = freeSlots.prefix(groupStarts[g]) + offset[i] + 1;
         place[i] = freeSlots.findKth(k);
         freeSlots.add(place[i], -1);
