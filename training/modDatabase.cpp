@@ -187,6 +187,22 @@ void decodeField(QString &text, const Unit *data, qsizetype size, Map unit)
     text.truncate(out - begin);
 }
 
+// Whether the tag name at `at` is `name` (lower case), in any case, followed by '>'.
+template <typename Unit>
+bool startsWithName(const Unit *data, qsizetype at, qsizetype size, QByteArrayView name)
+{
+    if (at + name.size() >= size || data[at + name.size()] != Unit('>'))
+        return false;
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        Unit c = data[at + k];
+        if (c >= Unit('A') && c <= Unit('Z'))
+            c = Unit(c + ('a' - 'A'));
+        if (c != Unit(uchar(name[k])))
+            return false;
+    }
+    return true;
+}
+
 // Where the next '<' is from `from` on, or -1.
 qsizetype nextTag(const uchar *data, qsizetype from, qsizetype size)
 {
@@ -214,23 +230,20 @@ void fieldsOf(QString (&fields)[4], const Unit *data, qsizetype size, Map unit)
          at = nextTag(data, at + 1, size)) {
         const bool isClosing = at + 1 < size && data[at + 1] == Unit('/');
         const qsizetype nameAt = at + (isClosing ? 2 : 1);
-        for (int f = 0; f < 4; ++f) {
-            qsizetype &found = isClosing ? closing[f] : opening[f];
-            const QByteArrayView name = kNames[f];
-            if (found >= 0 || nameAt + name.size() >= size
-                || data[nameAt + name.size()] != Unit('>'))
-                continue;
-            bool same = true;
-            for (qsizetype k = 0; k < name.size() && same; ++k) {
-                Unit c = data[nameAt + k];
-                if (c >= Unit('A') && c <= Unit('Z'))
-                    c = Unit(c + ('a' - 'A'));
-                same = c == Unit(uchar(name[k]));
-            }
-            if (same) {
-                found = at;
-                --pending;
-            }
+        // The names differ in length or in their last character, so a tag is at most one
+        // field's: "message>", or "response" with 1, 2 or 3 and ">".
+        int f = -1;
+        if (startsWithName(data, nameAt, size, kNames[0]))
+            f = 0;
+        else if (nameAt + 9 < size && data[nameAt + 8] >= Unit('1') && data[nameAt + 8] <= Unit('3')
+            && startsWithName(data, nameAt, size, kNames[1 + int(data[nameAt + 8] - Unit('1'))]))
+            f = 1 + int(data[nameAt + 8] - Unit('1'));
+        if (f < 0)
+            continue;
+        qsizetype &found = isClosing ? closing[f] : opening[f];
+        if (found < 0) {
+            found = at;
+            --pending;
         }
     }
     for (int f = 0; f < 4; ++f) {
