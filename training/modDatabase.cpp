@@ -16,12 +16,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <future>
 #include <cstring>
 #include <vector>
 
@@ -268,6 +272,120 @@ void fieldsFromBytes(QString (&fields)[4], QByteArrayView content, const CodePag
         [&page](uchar b) { return page.unit[b]; });
 }
 
+// Elements of Data.xml decoded into entries and folded messages.
+struct DecodedBatch
+{
+    TrainingEntries entries;
+    QByteArray folded;
+    // Where each message's folded code ends in `folded`, its separator included.
+    std::vector<qsizetype> ends;
+};
+
+DecodedBatch decodeBatch(const QByteArray &contents, const std::vector<qsizetype> &ends,
+    const CodePage &page)
+{
+    DecodedBatch batch;
+    batch.ends.reserve(ends.size());
+    QString fields[4];
+    qsizetype from = 0;
+    for (const qsizetype end : ends) {
+        fieldsFromBytes(fields, QByteArrayView(contents).sliced(from, end - from), page);
+        from = end;
+        batch.entries.append(fields[0], fields[1], fields[2], fields[3]);
+        SearchBuffer::appendFolded(batch.folded, fields[0]);
+        batch.folded += char(0xFF);
+        batch.ends.push_back(batch.folded.size());
+    }
+    return batch;
+}
+
+// Gathers the elements as the reader delivers them into batches of about BatchBytes, decodes
+// each batch on a thread of its own (a few at a time) and hands the results to `take` in the
+// order the elements came. A file of one batch is decoded on the calling thread.
+class ParallelDecode
+{
+public:
+    using Take = std::function<void(DecodedBatch &)>;
+
+    ParallelDecode(const CodePage &page, Take take)
+        : m_page(page)
+        , m_take(std::move(take))
+        , m_workers(std::min(QThread::idealThreadCount() - 1, 4))
+    { }
+    // Batches not taken (the read ended in an exception) are waited for and dropped.
+    ~ParallelDecode()
+    {
+        for (std::future<DecodedBatch> &running : m_running)
+            running.wait();
+    }
+    ParallelDecode(const ParallelDecode &) = delete;
+    ParallelDecode &operator=(const ParallelDecode &) = delete;
+
+    void add(QByteArrayView content)
+    {
+        m_contents += content;
+        m_ends.push_back(m_contents.size());
+        if (m_contents.size() < BatchBytes)
+            return;
+        if (m_workers > 0) {
+            startBatch();
+        } else {
+            // A single processor: decoding beside the reading gains nothing.
+            takeNow();
+        }
+    }
+
+    void finish()
+    {
+        if (!m_ends.empty()) {
+            if (m_running.empty())
+                takeNow();
+            else
+                startBatch();
+        }
+        while (!m_running.empty())
+            takeOldest();
+    }
+
+private:
+    static constexpr qsizetype BatchBytes = 256 * 1024;
+
+    void startBatch()
+    {
+        if (int(m_running.size()) >= m_workers)
+            takeOldest();
+        m_running.push_back(std::async(std::launch::async,
+            [contents = std::move(m_contents), ends = std::move(m_ends), &page = m_page] {
+                return decodeBatch(contents, ends, page);
+            }));
+        m_contents = QByteArray();
+        m_contents.reserve(BatchBytes + BatchBytes / 8);
+        m_ends = std::vector<qsizetype>();
+    }
+
+    void takeNow()
+    {
+        DecodedBatch batch = decodeBatch(m_contents, m_ends, m_page);
+        m_contents.resize(0);
+        m_ends.clear();
+        m_take(batch);
+    }
+
+    void takeOldest()
+    {
+        DecodedBatch batch = m_running.front().get();
+        m_running.pop_front();
+        m_take(batch);
+    }
+
+    const CodePage &m_page;
+    Take m_take;
+    const int m_workers;
+    QByteArray m_contents;
+    std::vector<qsizetype> m_ends;
+    std::deque<std::future<DecodedBatch>> m_running;
+};
+
 // A free name for a damaged Data.xml: Data.damaged.xml, else Data.damaged-2.xml, -3, ...
 QString asideName()
 {
@@ -398,19 +516,23 @@ void LoadTrainingTable()
     }
 
     // The entries as they arrive, and their folded messages as SearchBuffer codes them; in the
-    // C locale those bytes are the sort keys as well.
+    // C locale those bytes are the sort keys as well. The elements are decoded in batches on
+    // worker threads while the file is read, and taken in the order they arrived.
     TrainingEntries entries;
     QByteArray folded;
     std::vector<qsizetype> starts { 0 };
     const CodePage &page = codePage();
-    QString fields[4];
-    outcome = reader.read(path, [&](QByteArrayView content) {
-        fieldsFromBytes(fields, content, page);
-        entries.append(fields[0], fields[1], fields[2], fields[3]);
-        SearchBuffer::appendFolded(folded, fields[0]);
-        folded += char(0xFF);
-        starts.push_back(folded.size());
-    });
+    {
+        ParallelDecode decode(page, [&](DecodedBatch &batch) {
+            entries.takeAll(batch.entries);
+            const qsizetype base = folded.size();
+            folded += batch.folded;
+            for (const qsizetype end : batch.ends)
+                starts.push_back(base + end);
+        });
+        outcome = reader.read(path, [&](QByteArrayView content) { decode.add(content); });
+        decode.finish();
+    }
     noteLoad(outcome, reader);
     if (entries.isEmpty())
         return;

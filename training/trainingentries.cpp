@@ -234,6 +234,12 @@ void TrainingEntries::replace(int index, const TrainingEntry &entry)
     m_blocks[size_t(index)] = block;
 }
 
+void TrainingEntries::takeAll(TrainingEntries &other)
+{
+    m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
+    other.m_blocks.clear();
+}
+
 void TrainingEntries::remove(int index)
 {
     release(m_blocks[size_t(index)]);

@@ -95,6 +95,8 @@ public:
     // Moves the entry at `from` to `to`, the entries between shifting by one.
     void move(int from, int to);
     void swapEntries(int a, int b) { std::swap(m_blocks[size_t(a)], m_blocks[size_t(b)]); }
+    // Moves all of other's entries behind these; other is left empty.
+    void takeAll(TrainingEntries &other);
 
     // The heap the entries hold: the blocks as requested, and the array of their addresses.
     size_t memoryBytes() const;

@@ -219,6 +219,8 @@ private Q_SLOTS:
             }
             QTest::addRow("%s, 700 of one word", locale) << locale << 700 << one;
         }
+        // A file large enough to be decoded in several batches.
+        QTest::addRow("C, 12000 of few words") << "C" << 12000 << few;
     }
     void loadOrderIsThatOfOneByOneInsertion()
     {
