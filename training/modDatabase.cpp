@@ -23,10 +23,10 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
-#include <cstring>
 #include <vector>
 
 namespace {

@@ -34,7 +34,8 @@ public:
     class const_iterator
     {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        // Entries are made as they are read, so it yields values: an input iterator.
+        using iterator_category = std::input_iterator_tag;
         using value_type = modDatabase::TrainingEntry;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
@@ -45,10 +46,6 @@ public:
         modDatabase::TrainingEntry operator*() const { return m_table->at(m_index); }
         const_iterator &operator++() { ++m_index; return *this; }
         const_iterator operator++(int) { const_iterator before = *this; ++m_index; return before; }
-        const_iterator &operator--() { --m_index; return *this; }
-        const_iterator &operator+=(difference_type n) { m_index += int(n); return *this; }
-        const_iterator operator+(difference_type n) const { return { m_table, m_index + int(n) }; }
-        difference_type operator-(const_iterator other) const { return m_index - other.m_index; }
         bool operator==(const_iterator other) const { return m_index == other.m_index; }
         bool operator!=(const_iterator other) const { return m_index != other.m_index; }
 

@@ -31,14 +31,7 @@ double cpuMs()
 // The resident high-water mark since the last reset, in MiB.
 double peakMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024.0;
-    }
-    return -1;
+    return Bench::processUsage(QCoreApplication::applicationPid()).peakMiB;
 }
 
 void resetPeak()
