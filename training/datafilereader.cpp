@@ -1,13 +1,45 @@
 #include "training/datafilereader.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qint64 PieceSize = 1 << 18;
+
+// What a path that is no regular file names, in a few words.
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    return QStringLiteral("not a file");
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool allBlank(const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (!isBlank(data[i]))
+            return false;
+    }
+    return true;
+}
 
 // Whether the tag at `at` (its '<') is "<" + name + ">", or "</" + name + ">" with `closing`,
 // ignoring the case of the name. No byte of Windows-1252 beyond ASCII folds to an ASCII letter,
@@ -57,12 +89,39 @@ DataFileReader::Outcome DataFileReader::read(
 {
     m_elements = 0;
     m_damage.clear();
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return Outcome::NoFile;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0) {
+        const int error = errno;
+        if (::lstat(name.constData(), &status) == 0) {
+            m_damage = QStringLiteral("a link to nothing");
+            return Outcome::NotRegular;
+        }
+        if (error == ENOENT)
+            return Outcome::NoFile;
+        m_damage = QString::fromLocal8Bit(std::strerror(error));
+        return Outcome::Unreadable;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        // A named pipe would hold the start until a writer came; it is not opened at all.
+        m_damage = kindOf(status.st_mode);
+        return Outcome::NotRegular;
+    }
+    // Opened without waiting, and looked at again, in case the path changed meanwhile.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_damage = QString::fromLocal8Bit(std::strerror(errno));
+        return Outcome::Unreadable;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        m_damage = kindOf(status.st_mode);
+        ::close(fd);
+        return Outcome::NotRegular;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         m_damage = file.errorString();
+        ::close(fd);
         return Outcome::Unreadable;
     }
 
@@ -120,13 +179,13 @@ DataFileReader::Outcome DataFileReader::read(
                 if (isTag(text, at, "xml", 3, false))
                     state = SeekEntry;
                 else if (isTag(text, at, "xml", 3, true))
-                    return Outcome::Complete; // closed before it opened: an empty root
+                    return finish(file, text.sliced(at + 6)); // closed before it opened
             } else if (isTag(text, at, "xml", 3, true)) {
                 if (state == InEntry) {
                     m_damage = QStringLiteral("an entry is not closed");
                     return Outcome::Damaged;
                 }
-                return Outcome::Complete;
+                return finish(file, text.sliced(at + 6));
             } else if (state == SeekEntry) {
                 if (isTag(text, at, "entry", 5, false)) {
                     state = InEntry;
@@ -140,6 +199,10 @@ DataFileReader::Outcome DataFileReader::read(
                 scanned = at + 8;
             }
         }
+        if (state == InEntry && pending.size() - entryStart > MaxEntryBytes) {
+            m_damage = QStringLiteral("an entry is longer than %1 MiB").arg(MaxEntryBytes >> 20);
+            return Outcome::Damaged;
+        }
         // Drop what is consumed: everything before the open element, or before the next '<'.
         const qsizetype keep = state == InEntry ? entryStart - 7 : scanned;
         if (keep > 0 && (keep >= PieceSize || keep * 2 >= pending.size())) {
@@ -152,5 +215,25 @@ DataFileReader::Outcome DataFileReader::read(
         pending.append('\r');
     m_damage = state == SeekRoot ? QStringLiteral("it holds no <XML>")
                                  : QStringLiteral("it ends before </XML>");
+    return Outcome::Damaged;
+}
+
+DataFileReader::Outcome DataFileReader::finish(QFile &file, QByteArrayView rest)
+{
+    // Only blanks may follow the closing root: anything more is a second file joined to the
+    // first, or the rest of one, which a save would otherwise drop.
+    bool blank = allBlank(rest.data(), rest.size());
+    QByteArray piece(blank ? PieceSize : 0, Qt::Uninitialized);
+    while (blank) {
+        const qint64 got = file.read(piece.data(), PieceSize);
+        if (got < 0) {
+            m_damage = file.errorString();
+            return Outcome::Unreadable;
+        }
+        if (got == 0)
+            return Outcome::Complete;
+        blank = allBlank(piece.constData(), qsizetype(got));
+    }
+    m_damage = QStringLiteral("text follows </XML>");
     return Outcome::Damaged;
 }

@@ -20,9 +20,11 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/stat.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -398,11 +400,29 @@ QString asideName()
     }
 }
 
+// A folder, a named pipe or a link to nothing where Data.xml belongs is moved aside as it is
+// (never read or copied), so that the save can put the file in its place.
+bool putAsideIfNoFile(const QString &path, QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    if (::lstat(name.constData(), &status) != 0 || S_ISREG(status.st_mode))
+        return true;
+    if (S_ISLNK(status.st_mode) && ::stat(name.constData(), &status) == 0
+        && S_ISREG(status.st_mode))
+        return true;
+    if (::rename(name.constData(), QFile::encodeName(asideName()).constData()) == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
 void noteLoad(DataFileReader::Outcome outcome, const DataFileReader &reader)
 {
     Database &d = db();
     d.loadDamaged = outcome == DataFileReader::Outcome::Damaged
-        || outcome == DataFileReader::Outcome::Unreadable;
+        || outcome == DataFileReader::Outcome::Unreadable
+        || outcome == DataFileReader::Outcome::NotRegular;
     d.loadProblem.clear();
     if (outcome == DataFileReader::Outcome::Damaged) {
         d.loadProblem = QStringLiteral("Data.xml is damaged (%1): %2 entries read; it is kept "
@@ -412,6 +432,10 @@ void noteLoad(DataFileReader::Outcome outcome, const DataFileReader &reader)
                             .arg(QFileInfo(asideName()).fileName());
     } else if (outcome == DataFileReader::Outcome::Unreadable) {
         d.loadProblem = QStringLiteral("Data.xml could not be read: %1").arg(reader.damage());
+    } else if (outcome == DataFileReader::Outcome::NotRegular) {
+        d.loadProblem = QStringLiteral("Data.xml is not a file (it is %1): no entries read; it "
+                                       "is kept as %2 at the next save")
+                            .arg(reader.damage(), QFileInfo(asideName()).fileName());
     }
 }
 
@@ -735,6 +759,8 @@ bool SaveTrainingTable()
     QString &error = db().saveError;
     error.clear();
     const QString dataPath = filePath(QStringLiteral("Data.xml"));
+    if (db().loadDamaged && !putAsideIfNoFile(dataPath, &error))
+        return false;
     QSaveFile data(dataPath);
     // Unbuffered, so that a failed write reports the system's own reason (a full disk, ...).
     if (!data.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {

@@ -2,16 +2,19 @@
 // gives, the C locale's order from the folded codes, and a damaged file that loses nothing.
 #include "tests/support/trainingdata.h"
 #include "training/clsXMLFileStrParser.h"
+#include "training/datafilereader.h"
 #include "training/modDatabase.h"
 #include "training/searchbuffer.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using modDatabase::TrainingEntry;
@@ -69,7 +72,7 @@ private Q_SLOTS:
         QTest::newRow("tags in any case, text outside")
             << QByteArray("junk <xMl>x<ENTRY> <response1>r1</RESPONSE1><message>m</message>"
                           "</entry>\n<Entry></Entry> y <eNtRy><Message>caf\xE9 \x80</Message>"
-                          "</entry></XML> after <Entry><Message>no</Message></Entry>");
+                          "</entry></XML> \r\n\t\r\n");
         QTest::newRow("line breaks inside tags and texts")
             << QByteArray("<XML>\r\n<Ent\r\nry><Mess\r\nage>a\r\nb\nc\rd</Message></Entry\r\n>"
                           "\r\r\n\n<Entry><Message>\r</Message></Entry></XML>");
@@ -161,6 +164,20 @@ private Q_SLOTS:
         QTest::newRow("entry cut by the closing root")
             << QByteArray("<XML><Entry><Message>b</Message></Entry><Entry><Message>a</XML>") << 1
             << "an entry is not closed";
+        QTest::newRow("two files joined")
+            << savedFile(23, 6) + savedFile(1, 7) << 23 << "text follows </XML>";
+        QTest::newRow("text after the closing root")
+            << QByteArray("<XML><Entry><Message>a</Message></Entry></XML> after") << 1
+            << "text follows </XML>";
+        QTest::newRow("text far after the closing root")
+            << savedFile(3, 8) + QByteArray(600000, ' ') + "x" << 3 << "text follows </XML>";
+        QTest::newRow("closed before it opened, then entries")
+            << QByteArray("</XML><XML><Entry><Message>a</Message></Entry></XML>") << 0
+            << "text follows </XML>";
+        QTest::newRow("an entry without end")
+            << savedFile(5, 9).chopped(8) + "<Entry><Message>"
+                + QByteArray(DataFileReader::MaxEntryBytes + 300000, 'a')
+            << 5 << "an entry is longer than 4 MiB";
     }
 
     void damagedFileLosesNothing()
@@ -213,6 +230,55 @@ private Q_SLOTS:
         QCOMPARE(m_data->read("Data.damaged-2.xml"), other);
         QCOMPARE(m_data->read("Data.damaged.xml"), damaged);
         QCOMPARE(m_data->read("Data.bak"), firstSave);
+    }
+
+    // Only a regular file is read: anything else at the path is named, loads nothing, and is
+    // moved aside as it is by the next save, which then writes the file.
+    void oddFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("named pipe") << "fifo" << "a named pipe";
+        QTest::newRow("folder") << "folder" << "a folder";
+        QTest::newRow("link to nothing") << "dangling" << "a link to nothing";
+    }
+
+    void oddFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const QByteArray path = QFile::encodeName(m_data->filePath("Data.xml"));
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir(m_data->path()).mkdir("Data.xml"));
+        else
+            QCOMPARE(::symlink("nowhere.xml", path.constData()), 0);
+
+        modDatabase::LoadTrainingTable();
+        QCOMPARE(modDatabase::EntryCount(), 0);
+        QCOMPARE(modDatabase::lastLoadProblem(),
+            QStringLiteral("Data.xml is not a file (it is %1): no entries read; it is kept as "
+                           "Data.damaged.xml at the next save")
+                .arg(said));
+
+        TrainingData::fill({ QStringLiteral("hello|hi") });
+        QVERIFY2(modDatabase::SaveTrainingTable(), qPrintable(modDatabase::lastSaveError()));
+        QFileInfo aside(m_data->filePath("Data.damaged.xml"));
+        QVERIFY(aside.exists() || aside.isSymLink());
+        QCOMPARE(TrainingData::readBack(), QStringList { "hello|hi||" });
+        QCOMPARE(modDatabase::lastLoadProblem(), QString());
+    }
+
+    // A link to a file is read as the file.
+    void linkToAFileIsRead()
+    {
+        QVERIFY(m_data->write("real.xml", savedFile(4, 10)));
+        QCOMPARE(::symlink("real.xml", QFile::encodeName(m_data->filePath("Data.xml")).constData()),
+            0);
+        modDatabase::LoadTrainingTable();
+        QCOMPARE(modDatabase::EntryCount(), 4);
+        QCOMPARE(modDatabase::lastLoadProblem(), QString());
     }
 
     void unreadableFileIsNeverReplaced()
