@@ -69,10 +69,14 @@ ChatWorld::Rules worldRules(const ServerSettings &s)
             } };
 }
 
+// A quarter of the shortest deadline: the packet's, the idle client's and the stalled queue's
+// that the backlog budget waits for (while over the budget, every millisecond the sweep is late
+// lets a queue that no client reads grow at the pace the room talks).
 int sweepInterval(const ServerSettings &s)
 {
-    const int shortest
-        = s.idleTimeoutMs > 0 ? std::min(s.packetTimeoutMs, s.idleTimeoutMs) : s.packetTimeoutMs;
+    int shortest = std::min(s.packetTimeoutMs, s.writeStallMs);
+    if (s.idleTimeoutMs > 0)
+        shortest = std::min(shortest, s.idleTimeoutMs);
     return std::clamp(shortest / 4, 10, MaxSweepMs);
 }
 

@@ -793,9 +793,15 @@ private Q_SLOTS:
                     ++heard;
             });
         const QByteArray filler(400, 'x');
+        // However fast this machine talks, the queues stay far below the budget row's own
+        // limit, so that only what the row names can drop the slow reader; a queue that no
+        // client reads still passes the budget at once.
+        const qint64 maxBacklog = 8 * 1024 * 1024;
         QTimer talker;
         connect(&talker, &QTimer::timeout, this, [&] {
-            for (int i = 0; i < 50 && heard + 2000 > said; ++i, ++said)
+            for (int i = 0;
+                 i < 50 && heard + 2000 > said && server->backlogBytes() < maxBacklog;
+                 ++i, ++said)
                 server->world().submit(
                     &loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(said));
         });
