@@ -1,6 +1,7 @@
 #include "server/chatters.h"
 
 #include "core/ansi.h"
+#include "server/chatworld.h"
 #include "server/serverwire.h"
 #include "server/ychtserver.h"
 
@@ -47,7 +48,7 @@ QStringList userNames(const QByteArray &list)
 
 } // namespace
 
-class Chatter : public QObject, public ChatMember
+class Chatter : public QObject, public ChatWorld::Member
 {
 public:
     explicit Chatter(SimulatedChatters *owner)
@@ -114,8 +115,8 @@ private:
     void say()
     {
         const QString room = roomName();
-        if (!room.isEmpty() && m_owner->m_server)
-            m_owner->m_server->submit(this, TypeMessage,
+        if (!room.isEmpty() && m_owner->m_world)
+            m_owner->m_world->submit(this, TypeMessage,
                 Ansi::toBytes(room) + '\x01' + Ansi::toBytes(m_owner->randomPhrase()));
     }
 
@@ -124,10 +125,10 @@ private:
     void ask()
     {
         const QString room = roomName();
-        if (room.isEmpty() || !m_owner->m_server)
+        if (room.isEmpty() || !m_owner->m_world)
             return;
         QStringList candidates;
-        for (const QString &member : m_owner->m_server->roomMembers(room)) {
+        for (const QString &member : m_owner->m_world->roomMembers(room)) {
             if (!m_owner->isChatter(member) && (mayTell(member) || exchangeOver(member)))
                 candidates.append(member);
         }
@@ -197,8 +198,8 @@ private:
 
     void tell(const QString &user, const QString &text)
     {
-        if (m_owner->m_server)
-            m_owner->m_server->submit(
+        if (m_owner->m_world)
+            m_owner->m_world->submit(
                 this, TypeCommand, "tell " + Ansi::toBytes(user) + ' ' + Ansi::toBytes(text));
     }
 
@@ -225,9 +226,9 @@ private:
 };
 
 SimulatedChatters::SimulatedChatters(
-    YchtServer *server, const ChatterSettings &settings, QObject *parent)
+    ChatWorld *world, const ChatterSettings &settings, QObject *parent)
     : QObject(parent)
-    , m_server(server)
+    , m_world(world)
     , m_settings(settings)
 {
     if (m_settings.phrases.isEmpty())
@@ -240,6 +241,12 @@ SimulatedChatters::SimulatedChatters(
     m_clock = [this] { return m_started.elapsed(); };
 }
 
+SimulatedChatters::SimulatedChatters(
+    YchtServer *server, const ChatterSettings &settings, QObject *parent)
+    : SimulatedChatters(server ? &server->world() : nullptr, settings, parent)
+{
+}
+
 void SimulatedChatters::setClock(Clock clock)
 {
     m_clock = std::move(clock);
@@ -248,15 +255,15 @@ void SimulatedChatters::setClock(Clock clock)
 SimulatedChatters::~SimulatedChatters()
 {
     for (Chatter *c : std::as_const(m_chatters)) {
-        if (m_server)
-            m_server->removeLocalMember(c);
+        if (m_world)
+            m_world->removeMember(c);
     }
     qDeleteAll(m_chatters);
 }
 
 int SimulatedChatters::start()
 {
-    if (!m_server)
+    if (!m_world)
         return 0;
     const int bases = int(std::size(BaseNames));
     int candidate = 0;
@@ -265,16 +272,13 @@ int SimulatedChatters::start()
         if (candidate >= bases)
             name += QString::number(candidate / bases + 1);
         ++candidate;
-        // Account holders keep their names.
-        if (m_server->settings().accounts.contains(nameKey(name)))
-            continue;
         auto *c = new Chatter(this);
-        if (!m_server->addLocalMember(c, name)) {
+        if (!m_world->addLocalMember(c, name)) {
             delete c;
             continue;
         }
         m_chatters.append(c);
-        m_server->submit(c, TypeCommand, "join " + Ansi::toBytes(m_settings.room));
+        m_world->submit(c, TypeCommand, "join " + Ansi::toBytes(m_settings.room));
         c->startTalking();
     }
     return int(m_chatters.size());

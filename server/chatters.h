@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class ChatWorld;
 class Chatter;
 class YchtServer;
 
@@ -26,6 +27,10 @@ class SimulatedChatters : public QObject
     Q_OBJECT
 
 public:
+    // The chatters live in the world alone; names the world reserves (those of accounts) are
+    // passed over.
+    SimulatedChatters(ChatWorld *world, const ChatterSettings &settings, QObject *parent = nullptr);
+    // In the server's world.
     SimulatedChatters(
         YchtServer *server, const ChatterSettings &settings, QObject *parent = nullptr);
     ~SimulatedChatters() override;
@@ -54,7 +59,7 @@ private:
     static int randomDelay(int meanMs);
     qint64 now() const { return m_clock(); }
 
-    QPointer<YchtServer> m_server;
+    QPointer<ChatWorld> m_world;
     ChatterSettings m_settings;
     QList<Chatter *> m_chatters;
     QElapsedTimer m_started;

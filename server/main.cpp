@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
         qPrintable(listenerLine(QStringLiteral("chat"), server.chatAddress(), server.chatPort())));
     std::fflush(stdout);
 
-    SimulatedChatters chatters(&server, options.chatters);
+    SimulatedChatters chatters(&server.world(), options.chatters);
     const int online = chatters.start();
     const int inRoom = int(server.roomMembers(options.chatters.room).size());
     if (online < options.chatters.count || inRoom < online)

@@ -52,8 +52,9 @@ void addYchtdOptions(QCommandLineParser *parser)
             QStringLiteral("Port of the YCHT chat leg; 0 picks a free one (default 8002)."),
             QStringLiteral("port") },
         { QStringLiteral("accounts"),
-            QStringLiteral("File of user:password lines; without it any user with a non-empty "
-                           "password may log in."),
+            QStringLiteral("File of user:password lines; a login under a name online then "
+                           "takes it over. Without it any user with a non-empty password may log "
+                           "in under a name nobody online has."),
             QStringLiteral("file") },
         { QStringLiteral("room-capacity"), QStringLiteral("Users per room (default 50)."),
             QStringLiteral("n") },

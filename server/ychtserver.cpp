@@ -3,6 +3,7 @@
 #include "core/ansi.h"
 #include "server/connectionlistener.h"
 #include "server/httplogin.h"
+#include "server/serverconnections.h"
 #include "server/serverload.h"
 #include "server/serverwire.h"
 #include "server/ychtstream.h"
@@ -28,8 +29,6 @@ constexpr int CloseGraceMs = 5000;
 // once, and a few for whatever else (the standard streams reopened, the sanitizers' own).
 constexpr int DescriptorReserve = 8;
 constexpr int BrowserIdBytes = 8;
-// Before the login only the login packet counts: a name and two cookies, a few hundred bytes.
-constexpr quint32 MaxLoginPayload = 1024;
 // One danger reply per second of flooding at most.
 constexpr qint64 FloodWarningGapMs = 1000;
 // The log's pace: lines about connections, about users' logins and disconnections, refused
@@ -38,7 +37,6 @@ constexpr int LogWindowMs = 1000;
 constexpr int ConnectionLogLines = 50;
 constexpr int UserLogLines = 50;
 constexpr int AcceptLogWindowMs = 10 * 1000;
-constexpr int FloodLogWindowMs = 60 * 1000;
 // Deadlines are checked this often at most.
 constexpr int MaxSweepMs = 1000;
 // Memory freed by ended connections goes back to the system after a burst, once a second at
@@ -61,182 +59,28 @@ const QString UserSummary
     = QStringLiteral("log: %1 lines about logins and disconnections left out");
 const QString RefusedSummary = QStringLiteral("log: %1 more refused connections left out");
 const QString AcceptSummary = QStringLiteral("log: %1 more failures to accept left out");
-const QString RoomSummary = QStringLiteral("log: %1 joins and leaves of %2 left out");
 const QString FloodSummary = QStringLiteral("%1 more packets of %2 dropped for flooding");
 
-QString hostOf(const QHostAddress &a)
+ChatWorld::Rules worldRules(const ServerSettings &s)
 {
-    return a.protocol() == QAbstractSocket::IPv6Protocol
-        ? QLatin1Char('[') + a.toString() + QLatin1Char(']')
-        : a.toString();
+    const Accounts accounts = s.accounts;
+    return { s.roomCapacity, s.topics, [accounts](const QString &key) {
+                return accounts.contains(key);
+            } };
 }
 
-QString peerOf(const QTcpSocket *socket)
-{
-    return hostOf(socket->peerAddress()) + QLatin1Char(':') + QString::number(socket->peerPort());
-}
-
-// A relayed text: cut to what a client may send; a NUL byte makes it malformed.
-std::optional<QByteArray> relayedText(const QByteArray &text)
-{
-    if (text.contains('\0'))
-        return std::nullopt;
-    return text.left(MaxRelayedText);
-}
-
+// A quarter of the shortest deadline: the packet's, the idle client's and the stalled queue's
+// that the backlog budget waits for (while over the budget, every millisecond the sweep is late
+// lets a queue that no client reads grow at the pace the room talks).
 int sweepInterval(const ServerSettings &s)
 {
-    const int shortest
-        = s.idleTimeoutMs > 0 ? std::min(s.packetTimeoutMs, s.idleTimeoutMs) : s.packetTimeoutMs;
+    int shortest = std::min(s.packetTimeoutMs, s.writeStallMs);
+    if (s.idleTimeoutMs > 0)
+        shortest = std::min(shortest, s.idleTimeoutMs);
     return std::clamp(shortest / 4, 10, MaxSweepMs);
 }
 
 } // namespace
-
-struct ChatRoom
-{
-    QString name;
-    QString key;
-    QString topic;
-    QList<ChatMember *> members;
-};
-
-QString ChatMember::roomName() const
-{
-    return m_room ? m_room->name : QString();
-}
-
-// One connection on the chat leg.
-class ServerSession : public QObject, public ChatMember
-{
-    Q_OBJECT
-
-public:
-    enum class State { AwaitingLogin, Online, Closing };
-
-    ServerSession(QTcpSocket *s, std::shared_ptr<ServerLoad> load, const QHostAddress &key,
-        const ServerSettings &settings, qint64 now, QObject *parent)
-        : QObject(parent)
-        , socket(s)
-        , reader(MaxLoginPayload)
-        , loginTimer(new QTimer(this))
-        , peer(peerOf(s))
-        , addressKey(key)
-        , lastPacketMs(now)
-        , flood(std::max(1, settings.floodLimit),
-              qint64(std::max(1, settings.floodLimit)) * FloodBurstSeconds, now)
-        , lastDrainedMs(now)
-        , m_load(std::move(load))
-        , m_backlogLimit(settings.writeBacklogLimit)
-    {
-        socket->setParent(this);
-        // Qt reads no further ahead than one packet, so a flooding peer waits in its own
-        // buffers; before the login, that is one short login packet.
-        socket->setReadBufferSize(Ycht::HeaderSize + MaxLoginPayload);
-        loginTimer->setSingleShot(true);
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-            countBacklog();
-            lastDrainedMs = m_load->now();
-        });
-    }
-
-    ~ServerSession() override
-    {
-        m_load->unfinishedBytes -= m_countedUnfinished;
-        m_load->backlogBytes -= m_countedBacklog;
-        m_load->release(addressKey);
-    }
-
-    void deliver(const QByteArray &packet) override
-    {
-        if (state == State::Closing || m_backlogSignalled)
-            return;
-        // A queue that starts now has not been waiting.
-        if (m_countedBacklog == 0)
-            lastDrainedMs = m_load->now();
-        socket->write(packet);
-        countBacklog();
-        if (socket->bytesToWrite() > m_backlogLimit) {
-            m_backlogSignalled = true;
-            Q_EMIT backlogExceeded();
-        }
-    }
-
-    // Brings the shared totals up to what this connection holds now.
-    void countBacklog()
-    {
-        const qint64 queued = socket->bytesToWrite();
-        m_load->backlogBytes += queued - m_countedBacklog;
-        m_countedBacklog = queued;
-    }
-    void countUnfinished()
-    {
-        const qint64 held = reader.unfinishedMemory();
-        m_load->unfinishedBytes += held - m_countedUnfinished;
-        m_countedUnfinished = held;
-    }
-    qint64 countedBacklog() const { return m_countedBacklog; }
-    qint64 countedUnfinished() const { return m_countedUnfinished; }
-
-    QTcpSocket *socket;
-    YchtStreamReader reader;
-    QTimer *loginTimer;
-    QString peer;
-    QHostAddress addressKey;
-    State state = State::AwaitingLogin;
-    // When the packet in progress began (-1: none), and when the last one was complete.
-    qint64 packetStartedMs = -1;
-    qint64 lastPacketMs;
-    TokenBucket flood;
-    qint64 floodWarnedMs = -1;
-    // When its queue last moved to the client, or began.
-    qint64 lastDrainedMs;
-    LogThrottle floodLog { 1, FloodLogWindowMs };
-
-Q_SIGNALS:
-    // Queued to the server: the member may not leave in the middle of a room's delivery.
-    void backlogExceeded();
-
-private:
-    std::shared_ptr<ServerLoad> m_load;
-    qint64 m_backlogLimit;
-    qint64 m_countedBacklog = 0;
-    qint64 m_countedUnfinished = 0;
-    bool m_backlogSignalled = false;
-};
-
-// One connection on the HTTP login leg.
-class LoginConnection : public QObject
-{
-    Q_OBJECT
-
-public:
-    LoginConnection(
-        QTcpSocket *s, std::shared_ptr<ServerLoad> load, const QHostAddress &key, QObject *parent)
-        : QObject(parent)
-        , socket(s)
-        , timer(new QTimer(this))
-        , peer(peerOf(s))
-        , m_load(std::move(load))
-        , m_addressKey(key)
-    {
-        socket->setParent(this);
-        socket->setReadBufferSize(HttpLogin::MaxRequestHead);
-        timer->setSingleShot(true);
-    }
-
-    ~LoginConnection() override { m_load->release(m_addressKey); }
-
-    QTcpSocket *socket;
-    QTimer *timer;
-    QString peer;
-    QByteArray head;
-    bool answered = false;
-
-private:
-    std::shared_ptr<ServerLoad> m_load;
-    QHostAddress m_addressKey;
-};
 
 YchtServer::YchtServer(const ServerSettings &settings, QObject *parent)
     : QObject(parent)
@@ -246,14 +90,14 @@ YchtServer::YchtServer(const ServerSettings &settings, QObject *parent)
     , m_chatServer(new ConnectionListener(this))
     , m_sweepTimer(new QTimer(this))
     , m_tokens(settings.tokenLifetimeMs, settings.ticketCapacity, settings.ticketsPerUser)
+    , m_world(worldRules(settings), [load = m_load] { return load->now(); },
+          [this](const QString &line) { log(line); })
     , m_clockSource(*m_load)
     , m_connectionLog(ConnectionLogLines, LogWindowMs)
     , m_userLog(UserLogLines, LogWindowMs)
     , m_refusedLog(1, LogWindowMs)
     , m_acceptLog(1, AcceptLogWindowMs)
 {
-    for (auto it = settings.topics.cbegin(); it != settings.topics.cend(); ++it)
-        m_topics.insert(nameKey(it.key()), it.value());
     connect(m_loginServer, &ConnectionListener::accepted, this, &YchtServer::onLoginConnection);
     connect(m_chatServer, &ConnectionListener::accepted, this, &YchtServer::onChatConnection);
     connect(m_loginServer, &ConnectionListener::acceptFailed, this,
@@ -264,13 +108,8 @@ YchtServer::YchtServer(const ServerSettings &settings, QObject *parent)
     connect(m_sweepTimer, &QTimer::timeout, this, &YchtServer::sweep);
 }
 
-YchtServer::~YchtServer()
-{
-    // Connections go with their objects, quietly; members kept by others forget their rooms.
-    for (ChatMember *m : std::as_const(m_users))
-        m->m_room = nullptr;
-    qDeleteAll(m_rooms);
-}
+// Connections go with their objects, quietly.
+YchtServer::~YchtServer() = default;
 
 bool YchtServer::listen(QString *error)
 {
@@ -378,12 +217,6 @@ void YchtServer::logUser(const QString &line)
         log(line);
 }
 
-void YchtServer::logRoom(ChatMember *m, const QString &line)
-{
-    if (logAllowed(m->m_roomLog, RoomSummary, m->m_name))
-        log(line);
-}
-
 // --- Connections and their limits ------------------------------------------------------------
 
 QTcpSocket *YchtServer::takeConnection(qintptr descriptor, const QHostAddress &peer, quint16 port,
@@ -463,11 +296,9 @@ void YchtServer::sweep()
                 buildPacket(TypeLogout, QStringList { IdleText }));
             continue;
         }
-        if (s->m_roomLog.summaryDue(now))
-            logLeftOut(s->m_roomLog, RoomSummary, s->m_name);
         if (s->floodLog.summaryDue(now))
             logLeftOut(s->floodLog, FloodSummary,
-                s->state == ServerSession::State::Online ? s->m_name : s->peer);
+                s->state == ServerSession::State::Online ? s->name() : s->peer);
     }
     const std::pair<LogThrottle *, const QString *> summaries[] = {
         { &m_connectionLog, &ConnectionSummary },
@@ -475,7 +306,7 @@ void YchtServer::sweep()
         { &m_refusedLog, &RefusedSummary },
         { &m_acceptLog, &AcceptSummary },
     };
-    bool summaryPending = false;
+    bool summaryPending = m_world.logDueSummaries();
     for (const auto &[throttle, summary] : summaries) {
         if (throttle->summaryDue(now))
             logLeftOut(*throttle, *summary);
@@ -583,7 +414,7 @@ void YchtServer::readLoginRequest(LoginConnection *c)
     const QString name = Ansi::toText(user);
     const bool validName = isValidUserName(user);
     const QString shown = validName ? name : QStringLiteral("(an invalid user name)");
-    if (!m_settings.accounts.accepts(user, credentials->password) || isLocalMember(name)) {
+    if (!m_settings.accounts.accepts(user, credentials->password) || m_world.isLocalMember(name)) {
         closeLogin(c, HttpLogin::refusedReply(), QStringLiteral("login of %1 refused").arg(shown));
         return;
     }
@@ -663,7 +494,7 @@ void YchtServer::readSession(ServerSession *s)
             if (p.type == TypeLogin)
                 handleChatLogin(s, p.payload);
         } else {
-            handlePacket(s, p.type, p.payload);
+            m_world.submit(s, p.type, p.payload);
         }
     }
     if (s->state == ServerSession::State::Closing)
@@ -683,7 +514,7 @@ bool YchtServer::admit(ServerSession *s, qint64 now)
         s->floodWarnedMs = now;
         s->deliver(buildPacket(TypeAway, QStringList { DangerText }));
     }
-    const QString who = s->state == ServerSession::State::Online ? s->m_name : s->peer;
+    const QString who = s->state == ServerSession::State::Online ? s->name() : s->peer;
     if (logAllowed(s->floodLog, FloodSummary, who))
         log(QStringLiteral("%1 sends more than %2 packets a second: packets dropped")
                 .arg(who, QString::number(m_settings.floodLimit)));
@@ -699,10 +530,9 @@ void YchtServer::endSession(ServerSession *s, const QString &why, const QByteArr
     s->loginTimer->stop();
     m_sessions.remove(s);
     if (wasOnline) {
-        logLeftOut(s->floodLog, FloodSummary, s->m_name);
-        logUser(QStringLiteral("disconnection of %1 (%2): %3").arg(s->m_name, s->peer, why));
-        unregister(s);
-        logLeftOut(s->m_roomLog, RoomSummary, s->m_name);
+        logLeftOut(s->floodLog, FloodSummary, s->name());
+        logUser(QStringLiteral("disconnection of %1 (%2): %3").arg(s->name(), s->peer, why));
+        m_world.removeMember(s);
     } else {
         logLeftOut(s->floodLog, FloodSummary, s->peer);
         logConnection(QStringLiteral("disconnection of %1: %2").arg(s->peer, why));
@@ -751,8 +581,10 @@ void YchtServer::handleChatLogin(ServerSession *s, const QByteArray &payload)
             buildPacket(TypeLogout, QStringList { RefusedText }));
         return;
     }
-    ChatMember *earlier = m_users.value(key);
-    if (earlier && earlier->m_local) {
+    // The name stays with the one who has it: a member inside the server always, a client
+    // unless accounts prove who is who (then the new login takes over).
+    ChatWorld::Member *earlier = m_world.member(name);
+    if (earlier && (earlier->isLocal() || m_settings.accounts.isOpen())) {
         logConnection(
             QStringLiteral("chat login of %1 from %2 refused: name in use").arg(name, s->peer));
         endSession(s, QStringLiteral("login refused"),
@@ -763,254 +595,13 @@ void YchtServer::handleChatLogin(ServerSession *s, const QByteArray &payload)
         endSession(static_cast<ServerSession *>(earlier), QStringLiteral("logged in again"),
             buildPacket(TypeLogout, QStringList { ReplacedText }));
     }
-    s->m_name = name;
-    s->m_key = key;
     s->state = ServerSession::State::Online;
     s->loginTimer->stop();
     // From now on a packet may be as long as any client's.
     s->reader.setMaxPayload(MaxIncomingPayload);
     s->socket->setReadBufferSize(Ycht::HeaderSize + MaxIncomingPayload);
-    m_users.insert(key, s);
+    m_world.addClient(s, name);
     logUser(QStringLiteral("login of %1 from %2").arg(name, s->peer));
     s->deliver(buildPacket(TypeLogin, QStringList { name }));
 }
 
-// --- Members inside the server ---------------------------------------------------------------
-
-bool YchtServer::addLocalMember(ChatMember *member, const QString &name)
-{
-    const QString key = nameKey(name);
-    if (!isValidUserName(Ansi::toBytes(name)) || m_users.contains(key))
-        return false;
-    member->m_name = name;
-    member->m_key = key;
-    member->m_local = true;
-    m_users.insert(key, member);
-    logUser(QStringLiteral("login of %1 (simulated)").arg(name));
-    return true;
-}
-
-void YchtServer::removeLocalMember(ChatMember *member)
-{
-    if (m_users.value(member->m_key) != member)
-        return;
-    logUser(QStringLiteral("disconnection of %1 (simulated)").arg(member->m_name));
-    unregister(member);
-    logLeftOut(member->m_roomLog, RoomSummary, member->m_name);
-}
-
-void YchtServer::submit(ChatMember *member, quint8 type, const QByteArray &payload)
-{
-    if (m_users.value(member->m_key) == member)
-        handlePacket(member, type, payload);
-}
-
-bool YchtServer::isOnline(const QString &user) const
-{
-    return m_users.contains(nameKey(user));
-}
-
-bool YchtServer::isLocalMember(const QString &user) const
-{
-    const ChatMember *m = m_users.value(nameKey(user));
-    return m && m->m_local;
-}
-
-QString YchtServer::roomOf(const QString &user) const
-{
-    const ChatMember *m = m_users.value(nameKey(user));
-    return m ? m->roomName() : QString();
-}
-
-QStringList YchtServer::roomMembers(const QString &room) const
-{
-    QStringList names;
-    if (const ChatRoom *r = m_rooms.value(nameKey(room))) {
-        for (const ChatMember *m : r->members)
-            names.append(m->m_name);
-    }
-    return names;
-}
-
-// --- Commands --------------------------------------------------------------------------------
-
-void YchtServer::handlePacket(ChatMember *m, quint8 type, const QByteArray &payload)
-{
-    switch (type) {
-    case TypeMessage:
-    case TypeEmote:
-        handleRoomText(m, type, payload);
-        break;
-    case TypeCommand:
-        handleCommand(m, payload);
-        break;
-    default:
-        // Pings, a second login and unknown types ask for nothing.
-        break;
-    }
-}
-
-void YchtServer::handleRoomText(ChatMember *m, quint8 type, const QByteArray &payload)
-{
-    const qsizetype separator = payload.indexOf('\x01');
-    if (separator < 0 || !m->m_room)
-        return;
-    // Only into the room the sender is in.
-    if (nameKey(Ansi::toText(payload.left(separator))) != m->m_room->key)
-        return;
-    const std::optional<QByteArray> text = relayedText(payload.mid(separator + 1));
-    if (!text)
-        return;
-    const QByteArray packet = buildPacket(type,
-        QList<QByteArray> { Ansi::toBytes(m->m_room->name), Ansi::toBytes(m->m_name), *text });
-    const QList<ChatMember *> members = m->m_room->members;
-    for (ChatMember *to : members)
-        to->deliver(packet);
-}
-
-void YchtServer::handleCommand(ChatMember *m, const QByteArray &payload)
-{
-    const qsizetype blank = payload.indexOf(' ');
-    if (blank < 0)
-        return;
-    const QByteArray verb = payload.left(blank).toLower();
-    const QByteArray args = payload.mid(blank + 1);
-    if (verb == "join") {
-        if (isValidRoomName(args))
-            join(m, Ansi::toText(args));
-    } else if (verb == "tell") {
-        tell(m, args);
-    } else if (verb == "invite") {
-        invite(m, args);
-    } else if (verb == "goto") {
-        gotoUser(m, args);
-    }
-}
-
-void YchtServer::join(ChatMember *m, const QString &roomName)
-{
-    const QString key = nameKey(roomName);
-    ChatRoom *room = m_rooms.value(key);
-    if (room && room != m->m_room && room->members.size() >= m_settings.roomCapacity) {
-        m->deliver(buildPacket(TypeJoin, QStringList { RoomFullText }));
-        return;
-    }
-    if (!room || room != m->m_room) {
-        leaveRoom(m);
-        if (!room) {
-            room = new ChatRoom { roomName, key, m_topics.value(key), {} };
-            m_rooms.insert(key, room);
-        }
-        room->members.append(m);
-        m->m_room = room;
-        logRoom(m, QStringLiteral("%1 joined %2").arg(m->m_name, room->name));
-        const QByteArray entered = buildPacket(TypeJoin,
-            QList<QByteArray> { Ansi::toBytes(room->name), {}, {}, {}, userEntry(m->m_name) });
-        const QList<ChatMember *> members = room->members;
-        for (ChatMember *other : members) {
-            if (other != m)
-                other->deliver(entered);
-        }
-    }
-    // A join of the room one is in already just lists it again.
-    QStringList names;
-    names.reserve(room->members.size());
-    for (const ChatMember *member : std::as_const(room->members))
-        names.append(member->m_name);
-    m->deliver(buildPacket(TypeJoin,
-        QList<QByteArray> {
-            Ansi::toBytes(room->name), Ansi::toBytes(room->topic), {}, {}, userList(names) }));
-}
-
-void YchtServer::leaveRoom(ChatMember *m)
-{
-    ChatRoom *room = m->m_room;
-    if (!room)
-        return;
-    room->members.removeOne(m);
-    m->m_room = nullptr;
-    logRoom(m, QStringLiteral("%1 left %2").arg(m->m_name, room->name));
-    if (room->members.isEmpty()) {
-        m_rooms.remove(room->key);
-        delete room;
-        return;
-    }
-    const QByteArray left = buildPacket(TypeLeave, QStringList { room->name, m->m_name });
-    const QList<ChatMember *> members = room->members;
-    for (ChatMember *other : members)
-        other->deliver(left);
-}
-
-void YchtServer::unregister(ChatMember *m)
-{
-    leaveRoom(m);
-    if (m_users.value(m->m_key) == m)
-        m_users.remove(m->m_key);
-}
-
-ChatMember *YchtServer::findUser(const QByteArray &name) const
-{
-    return m_users.value(nameKey(Ansi::toText(name)));
-}
-
-void YchtServer::notice(ChatMember *m, const QString &text)
-{
-    // Notices travel as away packets: a client shows their one text as it stands.
-    m->deliver(buildPacket(TypeAway, QStringList { text }));
-}
-
-void YchtServer::tell(ChatMember *m, const QByteArray &args)
-{
-    const qsizetype blank = args.indexOf(' ');
-    const QByteArray user = blank < 0 ? args : args.left(blank);
-    const std::optional<QByteArray> text
-        = relayedText(blank < 0 ? QByteArray() : args.mid(blank + 1));
-    if (!isValidUserName(user) || !text)
-        return;
-    ChatMember *to = findUser(user);
-    if (!to) {
-        notice(m, QStringLiteral("%1 is not online.").arg(Ansi::toText(user)));
-        return;
-    }
-    to->deliver(buildPacket(TypePrivateMessage,
-        QList<QByteArray> { Ansi::toBytes(m->m_name), Ansi::toBytes(to->m_name), *text }));
-}
-
-void YchtServer::invite(ChatMember *m, const QByteArray &args)
-{
-    if (!isValidUserName(args))
-        return;
-    ChatMember *to = findUser(args);
-    if (!to) {
-        notice(m, QStringLiteral("%1 is not online.").arg(Ansi::toText(args)));
-        return;
-    }
-    if (!m->m_room) {
-        notice(m, QStringLiteral("You are in no room to invite %1 to.").arg(to->m_name));
-        return;
-    }
-    const QString &room = m->m_room->name;
-    to->deliver(buildPacket(TypeInvite,
-        QStringList {
-            QStringLiteral("%1 invites you to join %2.").arg(m->m_name, room), room, m->m_name }));
-    m->deliver(buildPacket(TypeInvite,
-        QStringList { QStringLiteral("%1 %2.").arg(to->m_name, InvitedText), room, m->m_name }));
-}
-
-void YchtServer::gotoUser(ChatMember *m, const QByteArray &args)
-{
-    if (!isValidUserName(args))
-        return;
-    const ChatMember *to = findUser(args);
-    if (!to) {
-        notice(m, QStringLiteral("%1 is not online.").arg(Ansi::toText(args)));
-        return;
-    }
-    if (!to->m_room) {
-        notice(m, QStringLiteral("%1 is in no room.").arg(to->m_name));
-        return;
-    }
-    join(m, to->m_room->name);
-}
-
-#include "ychtserver.moc"

@@ -1,8 +1,8 @@
 // Arbitrary bytes as one client's stream, cut by the server's reader, or as commands built from
 // the server's own words; either way handled as that client's commands. Whatever comes in, every
 // packet another member receives is whole, and no relayed text smuggles a packet marker into it.
+#include "server/chatworld.h"
 #include "server/serverwire.h"
-#include "server/ychtserver.h"
 #include "server/ychtstream.h"
 
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 
 namespace {
 
-class Listener : public ChatMember
+class Listener : public ChatWorld::Member
 {
 protected:
     void deliver(const QByteArray &packet) override
@@ -34,17 +34,17 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    ServerSettings settings;
-    settings.roomCapacity = 3;
-    YchtServer server(settings);
+    ChatWorld::Rules rules;
+    rules.roomCapacity = 3;
+    ChatWorld world(rules, [] { return qint64(0); }, [](const QString &) { });
     Listener speaker;
     Listener listener;
     Listener other;
-    server.addLocalMember(&speaker, QStringLiteral("speaker"));
-    server.addLocalMember(&listener, QStringLiteral("listener"));
-    server.addLocalMember(&other, QStringLiteral("other"));
-    server.submit(&listener, Ycht::TypeCommand, "join Lounge");
-    server.submit(&speaker, Ycht::TypeCommand, "join Lounge");
+    world.addLocalMember(&speaker, QStringLiteral("speaker"));
+    world.addLocalMember(&listener, QStringLiteral("listener"));
+    world.addLocalMember(&other, QStringLiteral("other"));
+    world.submit(&listener, Ycht::TypeCommand, "join Lounge");
+    world.submit(&speaker, Ycht::TypeCommand, "join Lounge");
 
     if (in.ConsumeBool()) {
         // Commands built from the words the server knows, so that every handler is reached.
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 = in.ConsumeBool() ? in.PickValueInArray(Types) : in.ConsumeIntegral<quint8>();
             QByteArray payload(in.PickValueInArray(Prefixes));
             payload += QByteArray::fromStdString(in.ConsumeRandomLengthString(600));
-            server.submit(in.ConsumeBool() ? &speaker : &other, type, payload);
+            world.submit(in.ConsumeBool() ? &speaker : &other, type, payload);
         }
     }
     YchtStreamReader reader(ServerWire::MaxIncomingPayload);
@@ -73,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 __builtin_trap();
             if (reader.hasPacket()) {
                 const Ycht::Packet p = reader.takePacket();
-                server.submit(&speaker, p.type, p.payload);
+                world.submit(&speaker, p.type, p.payload);
             }
         }
     }
-    server.removeLocalMember(&speaker);
-    server.removeLocalMember(&listener);
-    server.removeLocalMember(&other);
+    world.removeMember(&speaker);
+    world.removeMember(&listener);
+    world.removeMember(&other);
     return 0;
 }

@@ -108,7 +108,7 @@ template<qsizetype N> QByteArray bytesOf(const char (&s)[N])
 }
 
 // A member inside the server that says a lot and hears nothing.
-class LoudMember : public ChatMember
+class LoudMember : public ChatWorld::Member
 {
 protected:
     void deliver(const QByteArray &) override { }
@@ -443,9 +443,12 @@ private Q_SLOTS:
         QCOMPARE(server->roomOf(QStringLiteral("alice")), QStringLiteral("Garden"));
     }
 
+    // With accounts the password proves who is who: the new login takes the name over.
     void secondLoginEndsTheEarlierSession()
     {
-        auto server = startServer();
+        ServerSettings settings = testSettings();
+        settings.accounts = Accounts::fromLines({ "alice:secret", "bobby:secret" });
+        auto server = startServer(settings);
         QVERIFY(server);
         auto first = loggedIn(*server, QStringLiteral("alice"));
         auto bobby = loggedIn(*server, QStringLiteral("bobby"));
@@ -471,6 +474,59 @@ private Q_SLOTS:
         bobby->ychtSendPrivateMessage(QStringLiteral("alice"), QStringLiteral("which one?"));
         QVERIFY(toSecond.wait(10000));
         QCOMPARE(server->connectionCount(), 2);
+    }
+
+    // Without accounts anyone may give any name: the one online keeps it, in any letter case,
+    // and nothing of it changes, while the name is free again once it has gone.
+    void secondLoginWithoutAccountsIsRefused_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("the same name") << QStringLiteral("alice");
+        QTest::newRow("in other letters") << QStringLiteral("ALICE");
+    }
+    void secondLoginWithoutAccountsIsRefused()
+    {
+        QFETCH(QString, second);
+        auto server = startServer();
+        QVERIFY(server);
+        QStringList lines;
+        connect(server.get(), &YchtServer::logLine, this,
+            [&lines](const QString &line) { lines.append(line); });
+        auto first = inRoom(*server, QStringLiteral("alice"), QStringLiteral("Lounge"));
+        auto bobby = inRoom(*server, QStringLiteral("bobby"), QStringLiteral("Lounge"));
+        QVERIFY(first && bobby);
+        QSignalSpy firstErrors(first.get(), &WSock::Error);
+        QSignalSpy left(bobby.get(), &WSock::UserLeft);
+
+        auto impostor = newClient(*server, second);
+        QSignalSpy impostorConnected(impostor.get(), &WSock::Connected);
+        QSignalSpy impostorErrors(impostor.get(), &WSock::Error);
+        impostor->ychtConnect();
+        QVERIFY(impostorConnected.wait(10000));
+        QCOMPARE(impostorConnected.constFirst().constFirst().toBool(), false);
+        QCOMPARE(firstArguments(impostorErrors),
+            QStringList { QStringLiteral("Login refused: that name is in use.") });
+        QVERIFY(lines.filter(QStringLiteral("refused: name in use")).size() == 1);
+
+        // The first still has the name, its room and its private messages.
+        QVERIFY(roundTrip(first.get(), QStringLiteral("alice")));
+        QVERIFY(first->isConnected());
+        QVERIFY(firstErrors.isEmpty());
+        QVERIFY(left.isEmpty());
+        QCOMPARE(server->roomMembers(QStringLiteral("Lounge")),
+            (QStringList { QStringLiteral("alice"), QStringLiteral("bobby") }));
+        QSignalSpy toFirst(first.get(), &WSock::ReceivedPrivateMessage);
+        bobby->ychtSendPrivateMessage(second, QStringLiteral("still you?"));
+        QVERIFY(toFirst.wait(10000));
+        QCOMPARE(toFirst.constFirst().at(1).toString(), QStringLiteral("still you?"));
+        QTRY_COMPARE(server->connectionCount(), 2);
+
+        // Once the first has gone, the name is free.
+        first.reset();
+        QTRY_VERIFY(!server->isOnline(QStringLiteral("alice")));
+        auto later = loggedIn(*server, second);
+        QVERIFY(later);
+        QVERIFY(server->isOnline(QStringLiteral("alice")));
     }
 
     void floodGetsTheDangerReply()
@@ -726,8 +782,8 @@ private Q_SLOTS:
         slow->socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
 
         LoudMember loud;
-        QVERIFY(server->addLocalMember(&loud, QStringLiteral("loudmouth")));
-        server->submit(&loud, TypeCommand, "join Lounge");
+        QVERIFY(server->world().addLocalMember(&loud, QStringLiteral("loudmouth")));
+        server->world().submit(&loud, TypeCommand, "join Lounge");
         int heard = 0;
         int said = 0;
         QSignalSpy left(bobby.get(), &WSock::UserLeft);
@@ -737,10 +793,16 @@ private Q_SLOTS:
                     ++heard;
             });
         const QByteArray filler(400, 'x');
+        // However fast this machine talks, the queues stay far below the budget row's own
+        // limit, so that only what the row names can drop the slow reader; a queue that no
+        // client reads still passes the budget at once.
+        const qint64 maxBacklog = 8 * 1024 * 1024;
         QTimer talker;
         connect(&talker, &QTimer::timeout, this, [&] {
-            for (int i = 0; i < 50 && heard + 2000 > said; ++i, ++said)
-                server->submit(
+            for (int i = 0;
+                 i < 50 && heard + 2000 > said && server->backlogBytes() < maxBacklog;
+                 ++i, ++said)
+                server->world().submit(
                     &loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(said));
         });
         talker.start(0);
@@ -750,7 +812,7 @@ private Q_SLOTS:
         QVERIFY(said > 0);
         QTRY_COMPARE(firstArguments(left).size(), 1);
         QCOMPARE(left.constFirst().constFirst().toString(), QStringLiteral("sloth"));
-        server->removeLocalMember(&loud);
+        server->world().removeMember(&loud);
         QCOMPARE(server->connectionCount(), 1);
         QTRY_VERIFY(server->backlogBytes() < budget);
         QVERIFY(lines.filter(QStringLiteral("disconnection of sloth"))
@@ -766,19 +828,19 @@ private Q_SLOTS:
         auto [server, alice, bobby] = twoInLounge(settings);
         QVERIFY(server);
         LoudMember loud;
-        QVERIFY(server->addLocalMember(&loud, QStringLiteral("loudmouth")));
-        server->submit(&loud, TypeCommand, "join Lounge");
+        QVERIFY(server->world().addLocalMember(&loud, QStringLiteral("loudmouth")));
+        server->world().submit(&loud, TypeCommand, "join Lounge");
         QSignalSpy toAlice(alice.get(), &WSock::ReceivedMessage);
         QSignalSpy toBobby(bobby.get(), &WSock::ReceivedMessage);
         const QByteArray filler(400, 'x');
         for (int i = 0; i < 200; ++i)
-            server->submit(&loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(i));
+            server->world().submit(&loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(i));
         QVERIFY(server->backlogBytes() > settings.writeBacklogBudget);
         QTRY_COMPARE(toAlice.size(), 200);
         QTRY_COMPARE(toBobby.size(), 200);
         QVERIFY(alice->isConnected() && bobby->isConnected());
         QCOMPARE(server->connectionCount(), 2);
-        server->removeLocalMember(&loud);
+        server->world().removeMember(&loud);
     }
 
     void connectionsFromOneAddressAreLimited()
@@ -988,10 +1050,10 @@ private Q_SLOTS:
         connect(server.get(), &YchtServer::logLine, this,
             [&lines](const QString &line) { lines.append(line); });
         LoudMember hopper;
-        QVERIFY(server->addLocalMember(&hopper, QStringLiteral("hopper")));
+        QVERIFY(server->world().addLocalMember(&hopper, QStringLiteral("hopper")));
         for (int i = 0; i < 200; ++i)
-            server->submit(&hopper, TypeCommand, i % 2 ? "join Garden" : "join Lounge");
-        server->removeLocalMember(&hopper);
+            server->world().submit(&hopper, TypeCommand, i % 2 ? "join Garden" : "join Lounge");
+        server->world().removeMember(&hopper);
         // 200 joins, 199 leaves on the way and the last leave: 400 room lines in all.
         const qsizetype logged = std::count_if(lines.cbegin(), lines.cend(), [](const QString &l) {
             return l.startsWith(QLatin1String("hopper joined"))
@@ -1011,9 +1073,9 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<LoudMember>> members;
         for (int i = 0; i < 150; ++i) {
             members.push_back(std::make_unique<LoudMember>());
-            QVERIFY(server->addLocalMember(
+            QVERIFY(server->world().addLocalMember(
                 members.back().get(), QStringLiteral("member%1").arg(i, 3, 10, QLatin1Char('0'))));
-            server->submit(members.back().get(), TypeCommand, "join Lounge");
+            server->world().submit(members.back().get(), TypeCommand, "join Lounge");
         }
         auto alice = loggedIn(*server, QStringLiteral("alice"));
         QVERIFY(alice);
@@ -1022,7 +1084,7 @@ private Q_SLOTS:
         QCOMPARE(entered.size(), 151);
         QCOMPARE(entered.constLast().constFirst().toString(), QStringLiteral("alice"));
         for (auto &m : members)
-            server->removeLocalMember(m.get());
+            server->world().removeMember(m.get());
     }
 };
 
