@@ -13,11 +13,20 @@
 # Every run is made even when one before it failed; the status is 1 when any failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
 
 jobs=$(nproc)
 read -r -a runs <<<"${NATTERLY_TEST_RUNS:-sanitize release tsan}"
+for r in "${runs[@]}"; do
+    case $r in
+    sanitize | release | tsan) ;;
+    *)
+        echo "NATTERLY_TEST_RUNS: unknown run '$r' (sanitize, release, tsan)" >&2
+        exit 2
+        ;;
+    esac
+done
 failed=()
+scripts/deps.sh
 
 # run NAME BUILD-FOLDER CTEST-ARGS... -- CMAKE-ARGS... [-- TARGET]
 run() {
@@ -58,10 +67,6 @@ for r in "${runs[@]}"; do
             -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
             -DNATTERLY_TSAN=ON -DNATTERLY_TESTS=ON -DNATTERLY_BENCH=OFF \
             -- natterly_threads_tests
-        ;;
-    *)
-        echo "NATTERLY_TEST_RUNS: unknown run '$r' (sanitize, release, tsan)" >&2
-        exit 2
         ;;
     esac
 done
