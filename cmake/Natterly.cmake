@@ -9,16 +9,22 @@ function(natterly_add_library name)
 endfunction()
 
 # natterly_add_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [LABELS ...])
-# A QtTest program registered with CTest. GUI tests run on the offscreen platform.
+# A QtTest program registered with CTest. GUI tests run on the offscreen platform. A test
+# labelled `threads` also runs in the ThreadSanitizer build, and the target natterly_threads_tests
+# builds all of them (and nothing else).
 function(natterly_add_test name)
     cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    if(NATTERLY_TSAN)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/tsanqtpool.cpp)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set(env
         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
@@ -28,6 +34,9 @@ function(natterly_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
     if(ARG_LABELS)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    if("threads" IN_LIST ARG_LABELS)
+        set_property(GLOBAL APPEND PROPERTY NATTERLY_THREADS_TESTS ${name})
     endif()
 endfunction()
 

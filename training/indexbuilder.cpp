@@ -31,8 +31,11 @@ void IndexBuilder::cancel()
 
 std::optional<IndexBuilder::Finished> IndexBuilder::takeFinished()
 {
+    // Released here, after the lock: on this thread, ordered after the worker's reads.
+    std::vector<QByteArray> spent;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_hasFinished.store(false, std::memory_order_release);
+    spent.swap(m_spent);
     std::optional<Finished> finished = std::move(m_finished);
     m_finished.reset();
     return finished;
@@ -86,18 +89,19 @@ void IndexBuilder::run()
 
         Finished finished { SearchIndex::build(snapshot.bytes, snapshot.length), snapshot.count,
             snapshot.generation };
-        // Let go of the bytes at once, so that the owner's next change need not copy them.
-        snapshot.bytes = QByteArray();
 
         lock.lock();
         m_building = false;
+        // The owner lets go of the bytes at its next look (a lookup or a change), so that its
+        // next change need not copy them.
+        m_spent.push_back(std::move(snapshot.bytes));
         if (finished.index) {
             // An index nobody collected is replaced by the newer one.
             if (m_finished)
                 m_garbage.push_back(std::move(m_finished->index));
             m_finished = std::move(finished);
-            m_hasFinished.store(true, std::memory_order_release);
         }
+        m_hasFinished.store(true, std::memory_order_release);
         if (!m_pending)
             m_idle.notify_all();
     }

@@ -13,6 +13,12 @@
 // Builds search indexes on a worker thread of its own, one at a time, so that no lookup waits
 // for one. A request made while a build runs replaces any request still waiting; the owner
 // collects each finished index with takeFinished and installs it if it still fits.
+//
+// The worker only reads a snapshot's bytes; it never copies, keeps or lets go of the shared
+// array itself. Their last reference goes on the owner's thread, in takeFinished (or when a
+// waiting request is replaced or forgotten): Qt tests with a relaxed load whether an array is
+// shared before it writes into it in place, so a reference dropped on the worker would leave
+// the owner's next edit unordered with the worker's reads.
 class IndexBuilder
 {
 public:
@@ -32,8 +38,10 @@ public:
     void request(SearchBuffer::Snapshot snapshot);
     // Forgets a waiting request (a build in progress still finishes).
     void cancel();
-    // A cheap test, fit for every lookup.
+    // A cheap test, fit for every lookup: whether takeFinished has anything to hand over
+    // (an index, or the bytes of a build that ended).
     bool hasFinished() const { return m_hasFinished.load(std::memory_order_acquire); }
+    // The index built last, if any, and lets go of the bytes of every build that ended.
     std::optional<Finished> takeFinished();
     // Until nothing is waiting or being built.
     void wait();
@@ -52,6 +60,8 @@ private:
     std::optional<SearchBuffer::Snapshot> m_pending;
     std::optional<Finished> m_finished;
     std::vector<std::unique_ptr<SearchIndex>> m_garbage;
+    // Bytes of builds that ended, for the owner's thread to let go of.
+    std::vector<QByteArray> m_spent;
     std::atomic<bool> m_hasFinished { false };
     bool m_building = false;
     bool m_stopping = false;

@@ -501,6 +501,8 @@ bool setEntry(int index, const TrainingEntry &entry)
 {
     if (index < 0 || index >= EntryCount())
         return false;
+    // A build that ended gives its bytes back first, so that the change need not copy them.
+    collectIndex();
     const quint64 generation = db().folded.generation();
     setEntryAt(index, entry);
     if (db().folded.generation() != generation)
@@ -680,6 +682,7 @@ void OpenSlot()
 
 void AppendEntry()
 {
+    collectIndex();
     Database &d = db();
     d.entries.append(TrainingEntry());
     d.folded.append(QString());
@@ -691,6 +694,7 @@ bool DeleteEntry(int index)
     Database &d = db();
     if (index < 0 || index >= d.entries.size())
         return false;
+    collectIndex();
     const quint64 generation = d.folded.generation();
     d.entries.remove(index);
     d.folded.remove(index);
