@@ -390,8 +390,8 @@ private Q_SLOTS:
         bot.process.start(QStringLiteral(NATTERLY_PATH),
             { QStringLiteral("--headless"), QStringLiteral("--user"), QStringLiteral("natbot"),
                 QStringLiteral("--login-server"), failing.loginServer(),
-                QStringLiteral("--chat-server"), failing.chatServer(), QStringLiteral("--data-dir"),
-                home.filePath(QStringLiteral("data")) });
+                QStringLiteral("--chat-server"), failing.chatServer(),
+                QStringLiteral("--data-dir"), home.filePath(QStringLiteral("data")) });
         QVERIFY2(bot.waitForOutput("status: Invalid cookie returned by server.  Possibly Invalid "
                                    "Username/Password Combination.\n"),
             bot.out.constData());
@@ -733,8 +733,8 @@ private Q_SLOTS:
         Child server;
         QString login;
         QString chat;
-        QVERIFY(
-            startServer(server, { QStringLiteral("--flood"), QStringLiteral("0") }, &login, &chat));
+        QVERIFY(startServer(server, { QStringLiteral("--flood"), QStringLiteral("0") }, &login,
+            &chat));
         ChatMember alice(login, chat, QStringLiteral("alice"), QStringLiteral("pw"));
         QVERIFY(alice.logInAndJoin(QStringLiteral("Lounge"), Patience));
 
