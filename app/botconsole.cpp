@@ -65,6 +65,11 @@ BotConsole::BotConsole(BotController *bot, std::FILE *out, Clock clock, Ticks ti
     });
 }
 
+BotConsole::~BotConsole()
+{
+    reportLeftOut(true);
+}
+
 qint64 BotConsole::now() const
 {
     return m_ticks ? m_ticks() : m_steady.elapsed();

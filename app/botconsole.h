@@ -40,6 +40,8 @@ public:
 
     // Prints the present title, and the status line unless it is empty, then what follows.
     BotConsole(BotController *bot, std::FILE *out, Clock clock = Clock(), Ticks ticks = Ticks());
+    // Says how many chat lines were left out, if any were since the last time.
+    ~BotConsole() override;
 
     static QString formatLine(const QTime &time, const QString &kind, const QString &text);
 

@@ -247,6 +247,10 @@ private Q_SLOTS:
             // Nothing follows: the timer says it.
             QVERIFY(leftOutTimer->isActive());
             QVERIFY(QMetaObject::invokeMethod(leftOutTimer, "timeout"));
+            // And what is left out when the console ends, it says then.
+            now = 1500;
+            for (int i = 0; i < 100; ++i)
+                log.write(QStringLiteral("third %1\r\n").arg(i));
         }
         std::rewind(file);
         QByteArray printed;
@@ -268,10 +272,15 @@ private Q_SLOTS:
         QCOMPARE(at("14:03:05 status: a second later"), at("14:03:05 chat: late") + 2);
         // A second's worth less the late line, then the rest left out.
         QCOMPARE(printed.count(" chat: second "), Rate - 1);
+        const QByteArray secondReport = "14:03:05 console: " + QByteArray::number(100 - (Rate - 1))
+            + " chat lines left out (more than 50 a second)";
+        QVERIFY(at(secondReport) > at("14:03:05 chat: second " + QByteArray::number(Rate - 2)));
+        // Half a second's worth at the end.
+        QCOMPARE(printed.count(" chat: third "), Rate / 2);
         QCOMPARE(lines.at(lines.size() - 2),
-            QByteArray("14:03:05 console: ") + QByteArray::number(100 - (Rate - 1))
+            QByteArray("14:03:05 console: ") + QByteArray::number(100 - Rate / 2)
                 + " chat lines left out (more than 50 a second)");
-        QCOMPARE(printed.count(" chat: "), Burst + 1 + Rate - 1);
+        QCOMPARE(printed.count(" chat: "), Burst + 1 + Rate - 1 + Rate / 2);
     }
 
     // A console on a full disk: lines wait and are counted, and once the file takes more (a

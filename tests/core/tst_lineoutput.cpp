@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -88,32 +87,30 @@ class tst_LineOutput : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // 100,000 lines at once, without the event loop going idle in between, to a pipe read as
-    // fast as it comes: a line that does not fit makes room by writing what waits, so that
-    // nothing is lost however far the burst outruns the buffer.
+    // 100,000 lines at once, without the event loop going idle in between, to a pipe whose
+    // reader keeps up (it reads all there is after every thousand lines, fewer bytes than the
+    // pipe holds): a line that does not fit makes room by writing what waits, so that nothing
+    // is lost however far the burst outruns the buffer.
     void burstThroughAPipeReadAsFastAsItComes()
     {
         Pipe pipe;
-        ::fcntl(pipe.writer(), F_SETPIPE_SZ, 1024 * 1024);
-        QByteArray got;
-        std::thread reader([&got, fd = pipe.reader()] {
-            char piece[65536];
-            ssize_t n;
-            while ((n = ::read(fd, piece, sizeof piece)) > 0)
-                got.append(piece, qsizetype(n));
-        });
+        QVERIFY(::fcntl(pipe.writer(), F_SETPIPE_SZ, 64 * 1024) >= 64 * 1024);
+        ::fcntl(pipe.reader(), F_SETFL, O_NONBLOCK);
         constexpr int Lines = 100000;
-        qint64 dropped = -1;
+        constexpr int ReadEvery = 1000; // 40,000 bytes
+        QByteArray got;
         {
             LineOutput out(pipe.writer());
-            for (int i = 0; i < Lines; ++i)
+            for (int i = 0; i < Lines; ++i) {
                 out.write(numbered(i));
-            QTRY_COMPARE(out.pendingBytes(), 0);
-            dropped = out.droppedLines();
+                if (i % ReadEvery == ReadEvery - 1)
+                    got += readAvailable(pipe.reader());
+            }
+            QCOMPARE(out.droppedLines(), 0);
+            QTRY_VERIFY((got += readAvailable(pipe.reader()), out.pendingBytes() == 0));
+            QCOMPARE(out.droppedLines(), 0);
         }
-        pipe.closeWriter();
-        reader.join();
-        QCOMPARE(dropped, 0);
+        got += readAvailable(pipe.reader());
         const QList<int> numbers = numbersOf(got);
         QCOMPARE(numbers.size(), Lines);
         QVERIFY(ascending(numbers));
