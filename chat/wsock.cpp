@@ -115,7 +115,7 @@ WSock::WSock(QObject *parent)
     connect(m_loginReplyTimer, &QTimer::timeout, this, &WSock::finishLoginReply);
     connect(m_answerTimer, &QTimer::timeout, this, &WSock::onAnswerTimeout);
     connect(m_keepAliveTimer, &QTimer::timeout, this, [this] {
-        if (m_online && isConnected())
+        if (m_stage == Stage::Online && isConnected())
             ychtPing();
     });
 }
@@ -162,7 +162,17 @@ void WSock::setKeepAliveInterval(int ms)
     m_keepAliveTimer->setInterval(ms);
     if (ms <= 0)
         m_keepAliveTimer->stop();
-    else if (m_online)
+    else if (m_stage == Stage::Online)
+        m_keepAliveTimer->start();
+}
+
+void WSock::setStage(Stage stage)
+{
+    m_stage = stage;
+    // Pings keep a session alive, so they run while online only.
+    if (stage != Stage::Online)
+        m_keepAliveTimer->stop();
+    else if (m_keepAliveTimer->interval() > 0)
         m_keepAliveTimer->start();
 }
 
@@ -172,8 +182,7 @@ void WSock::closeQuietly()
     m_reassemblyTimer->stop();
     m_loginReplyTimer->stop();
     m_answerTimer->stop();
-    m_keepAliveTimer->stop();
-    m_online = false;
+    setStage(Stage::Closed);
     m_assembler.clear();
     m_loginReply.clear();
     const bool wasBlocked = m_socket->blockSignals(true);
@@ -193,6 +202,7 @@ void WSock::ychtConnect()
     ++m_attempt;
     m_loginCookies.clear();
     closeQuietly();
+    setStage(Stage::LoginLeg);
     // Before the connect: a connection that fails at once stops it again.
     m_answerTimer->start();
     connectTo(m_serverLogin, Ycht::DefaultLoginPort);
@@ -227,7 +237,7 @@ void WSock::send(quint8 type, const QByteArray &payload)
     if (!RequireConnected())
         return;
     m_socket->write(Ycht::BuildPacket(type, payload));
-    if (m_online && m_keepAliveTimer->interval() > 0)
+    if (m_stage == Stage::Online && m_keepAliveTimer->interval() > 0)
         m_keepAliveTimer->start();
 }
 
@@ -270,7 +280,7 @@ void WSock::onSocketConnected()
 {
     m_legConnected = true;
     const QByteArray user = Ansi::toBytes(m_username);
-    if (m_loginCookies.isEmpty()) {
+    if (m_stage == Stage::LoginLeg) {
         const QByteArray host
             = m_hostHeader.isEmpty() ? Ansi::toBytes(BuiltInLoginHost) : m_hostHeader;
         m_socket->write(Ycht::BuildLoginRequest(user, Ansi::toBytes(m_password), host));
@@ -284,7 +294,7 @@ void WSock::onReadyRead()
     const QByteArray arrival = m_socket->readAll();
     if (arrival.isEmpty())
         return;
-    if (!m_loginCookies.isEmpty()) {
+    if (m_stage != Stage::LoginLeg) {
         SplitArrival(arrival);
         return;
     }
@@ -323,13 +333,14 @@ void WSock::finishLoginReply()
         return;
     }
     closeQuietly();
+    setStage(Stage::ChatLeg);
     m_answerTimer->start();
     connectTo(m_serverChat, Ycht::DefaultChatPort);
 }
 
 void WSock::onAnswerTimeout()
 {
-    const QString &why = m_loginCookies.isEmpty() ? LoginTimeoutText : ChatTimeoutText;
+    const QString &why = m_stage == Stage::LoginLeg ? LoginTimeoutText : ChatTimeoutText;
     // A handler that started a new login owns the socket now.
     if (raiseError(why, ErrorKind::NoAnswer))
         closeQuietly();
@@ -341,7 +352,7 @@ void WSock::onSocketError()
     if (m_legConnected || m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         return;
     const QString why = connectFailedText(
-        !m_loginCookies.isEmpty(), m_target.host, m_target.port, m_socket->errorString());
+        m_stage != Stage::LoginLeg, m_target.host, m_target.port, m_socket->errorString());
     if (raiseError(why, ErrorKind::ConnectFailed))
         closeQuietly();
 }
@@ -350,10 +361,11 @@ void WSock::onPeerClosed()
 {
     // The close is the answer: it is reported, not waited for any longer.
     m_answerTimer->stop();
-    m_keepAliveTimer->stop();
-    m_online = false;
+    const bool loginLeg = m_stage == Stage::LoginLeg;
+    if (!loginLeg)
+        setStage(Stage::ChatLeg);
     const QByteArray rest = m_socket->readAll();
-    if (m_loginCookies.isEmpty()) {
+    if (loginLeg) {
         m_loginReply += rest;
         if (!m_loginReply.isEmpty()) {
             finishLoginReply();
@@ -373,6 +385,7 @@ void WSock::onPeerClosed()
         if (!self || m_attempt != attempt)
             return;
     }
+    setStage(Stage::Closed);
     Q_EMIT Connected(false);
 }
 
@@ -410,16 +423,13 @@ void WSock::DispatchPacket(const QByteArray &payload, quint8 type)
     switch (type) {
     case TypeLogin:
         m_answerTimer->stop();
-        m_online = true;
-        if (m_keepAliveTimer->interval() > 0)
-            m_keepAliveTimer->start();
+        setStage(Stage::Online);
         Q_EMIT Connected(true);
         break;
     case TypeLogout:
     case TypeServerLogout:
         m_answerTimer->stop();
-        m_keepAliveTimer->stop();
-        m_online = false;
+        setStage(Stage::ChatLeg);
         {
             QPointer<WSock> self(this);
             raiseError(text(f[0]), ErrorKind::ServerText);

@@ -70,6 +70,19 @@ public:
     // credentials down; the status line as it came, or empty when there was none.
     static QString loginUnavailableText(const QString &statusLine);
 
+    // Where the control is on its way to a session: nothing open; the login leg (the HTTP
+    // request for the cookies); the chat leg (the chat server's connection without an accepted
+    // chat login: before it, or after the server logged the session out); online (the chat
+    // login was accepted and no logout has come since).
+    enum class Stage {
+        Closed,
+        LoginLeg,
+        ChatLeg,
+        Online,
+    };
+    Q_ENUM(Stage)
+    Stage stage() const { return m_stage; }
+
     explicit WSock(QObject *parent = nullptr);
     ~WSock() override;
 
@@ -126,6 +139,8 @@ Q_SIGNALS:
 private:
     friend struct WSockTestAccess;
 
+    // The one place the stage changes.
+    void setStage(Stage stage);
     bool RequireConnected();
     // Raises Error with its kind; false when a handler destroyed the control or started
     // another login, which then owns the socket.
@@ -159,6 +174,8 @@ private:
     QByteArray m_hostHeader;
     QString m_username;
     QString m_password;
+    Stage m_stage = Stage::Closed;
+    // What the login leg returned last (Ycht::InvalidCookies when it failed); empty until then.
     QByteArray m_loginCookies;
     QByteArray m_loginReply;
     QString m_joinedRoom;
@@ -167,6 +184,4 @@ private:
     // Where the socket is connecting to, and whether it got there.
     Ycht::HostPort m_target;
     bool m_legConnected = false;
-    // The chat login was accepted and no logout has come since.
-    bool m_online = false;
 };

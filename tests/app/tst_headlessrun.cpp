@@ -12,6 +12,7 @@
 #include "settings/modsettings.h"
 #include "tests/support/chatmember.h"
 #include "tests/support/failedlogin.h"
+#include "tests/support/files.h"
 #include "training/modDatabase.h"
 
 #include <QDir>
@@ -27,8 +28,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +212,115 @@ private Q_SLOTS:
                        "14:03:05 status: Connected. Joining Room India:1\n"
                        "14:03:05 chat: India:1 : topic\n"
                        "14:03:05 chat: PM From alice : hi [2J there\n"));
+    }
+
+    // The console is for watching: chat lines beyond the bound are left out and summed up in
+    // one line, once a second at most, before the next line or when the second is over; status
+    // lines are never left out.
+    void chatLinesBounded()
+    {
+        std::FILE *file = std::tmpfile();
+        QVERIFY(file);
+        constexpr int Burst = BotConsole::ChatLinesBurst;
+        constexpr int Rate = BotConsole::ChatLinesPerSecond;
+        qint64 now = 0;
+        {
+            BotController bot;
+            auto *console = new BotConsole(
+                &bot, file, [] { return QTime(14, 3, 5); }, [&now] { return now; });
+            auto *leftOutTimer = console->findChild<QTimer *>(QStringLiteral("leftOutTimer"));
+            QVERIFY(leftOutTimer);
+            ChatLog &log = *bot.chatLog();
+            for (int i = 0; i < Burst + 30; ++i)
+                log.write(QStringLiteral("first %1\r\n").arg(i));
+            QVERIFY(leftOutTimer->isActive());
+            for (int i = 0; i < 1000; ++i)
+                bot.AddLog(QStringLiteral("status %1").arg(i));
+            // Within the second: refilled, but not summed up yet.
+            now = 999;
+            log.write(QStringLiteral("late\r\n"));
+            now = 1000;
+            bot.AddLog(QStringLiteral("a second later"));
+            QVERIFY(!leftOutTimer->isActive());
+            for (int i = 0; i < 100; ++i)
+                log.write(QStringLiteral("second %1\r\n").arg(i));
+            // Nothing follows: the timer says it.
+            QVERIFY(leftOutTimer->isActive());
+            QVERIFY(QMetaObject::invokeMethod(leftOutTimer, "timeout"));
+            // And what is left out when the console ends, it says then.
+            now = 1500;
+            for (int i = 0; i < 100; ++i)
+                log.write(QStringLiteral("third %1\r\n").arg(i));
+        }
+        std::rewind(file);
+        QByteArray printed;
+        char piece[65536];
+        size_t n;
+        while ((n = std::fread(piece, 1, sizeof piece, file)) > 0)
+            printed.append(piece, qsizetype(n));
+        std::fclose(file);
+        const QList<QByteArray> lines = printed.split('\n');
+        QCOMPARE(lines.constLast(), QByteArray());
+        const auto at = [&lines](const QByteArray &line) { return lines.indexOf(line); };
+        QCOMPARE(at("14:03:05 chat: first " + QByteArray::number(Burst - 1)),
+            at("14:03:05 status: status 0") - 1);
+        QCOMPARE(at("14:03:05 chat: first " + QByteArray::number(Burst)), -1);
+        QVERIFY(at("14:03:05 status: status 999") > 0);
+        QCOMPARE(at("14:03:05 chat: late"), at("14:03:05 status: status 999") + 1);
+        QCOMPARE(at("14:03:05 console: 30 chat lines left out (more than 50 a second)"),
+            at("14:03:05 chat: late") + 1);
+        QCOMPARE(at("14:03:05 status: a second later"), at("14:03:05 chat: late") + 2);
+        // A second's worth less the late line, then the rest left out.
+        QCOMPARE(printed.count(" chat: second "), Rate - 1);
+        const QByteArray secondReport = "14:03:05 console: " + QByteArray::number(100 - (Rate - 1))
+            + " chat lines left out (more than 50 a second)";
+        QVERIFY(at(secondReport) > at("14:03:05 chat: second " + QByteArray::number(Rate - 2)));
+        // Half a second's worth at the end.
+        QCOMPARE(printed.count(" chat: third "), Rate / 2);
+        QCOMPARE(lines.at(lines.size() - 2),
+            QByteArray("14:03:05 console: ") + QByteArray::number(100 - Rate / 2)
+                + " chat lines left out (more than 50 a second)");
+        QCOMPARE(printed.count(" chat: "), Burst + 1 + Rate - 1 + Rate / 2);
+    }
+
+    // A console on a full disk: lines wait and are counted, and once the file takes more (a
+    // second later) it says what it missed, then goes on.
+    void consoleFailsAndComesBack()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("console"));
+        std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "w");
+        QVERIFY(file);
+        constexpr int Lines = 40000;
+        qint64 now = 0;
+        qint64 dropped = -1;
+        {
+            BotController bot;
+            auto *console = new BotConsole(
+                &bot, file, [] { return QTime(14, 3, 5); }, [&now] { return now; });
+            {
+                FileSizeLimit limit;
+                QVERIFY(limit.set(200));
+                for (int i = 0; i < Lines; ++i)
+                    bot.AddLog(QStringLiteral("status %1").arg(i));
+            }
+            dropped = console->output().droppedLines();
+            QVERIFY(dropped > 0);
+            QVERIFY(!console->output().isBroken());
+            now = LineOutput::RetryMs;
+            bot.AddLog(QStringLiteral("back"));
+        }
+        std::fclose(file);
+        const QByteArray printed = fileBytes(path);
+        QVERIFY(consoleShaped(printed));
+        const QByteArray report = "14:03:05 console: " + QByteArray::number(dropped)
+            + " lines dropped while standard output failed (" + QByteArray(std::strerror(EFBIG))
+            + ")\n";
+        QVERIFY2(
+            printed.contains(report + "14:03:05 status: back\n"), printed.right(300).constData());
+        QCOMPARE(printed.count(" status: status ") + dropped, qint64(Lines));
+        QVERIFY(printed.contains(" status: status " + QByteArray::number(Lines - 1) + "\n")
+            == (dropped == 0));
     }
 
     // Once an hour the activity totals, as one line.

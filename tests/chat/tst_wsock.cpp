@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +15,29 @@
 namespace {
 
 const QByteArray S = Ycht::FieldSeparator;
+
+// A join's user list, five fields to a user, naming "me", "bob" and "carol".
+const QByteArray JoinUsers = "me\x02"
+                             "a\x02"
+                             "b\x02"
+                             "c\x02"
+                             "d\x02"
+                             "bob \x01\x02"
+                             "a\x02"
+                             "b\x02"
+                             "c\x02"
+                             "d\x02"
+                             "x\x02"
+                             "a\x02"
+                             "b\x02"
+                             "c\x02"
+                             "d\x02"
+                             "\x02"
+                             "a\x02"
+                             "b\x02"
+                             "c\x02"
+                             "d\x02"
+                             "carol";
 
 QByteArray fields(const QList<QByteArray> &parts)
 {
@@ -78,27 +102,6 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QString>("joinedRoom");
 
-        const QByteArray users = "me\x02"
-                                 "a\x02"
-                                 "b\x02"
-                                 "c\x02"
-                                 "d\x02"
-                                 "bob \x01\x02"
-                                 "a\x02"
-                                 "b\x02"
-                                 "c\x02"
-                                 "d\x02"
-                                 "x\x02"
-                                 "a\x02"
-                                 "b\x02"
-                                 "c\x02"
-                                 "d\x02"
-                                 "\x02"
-                                 "a\x02"
-                                 "b\x02"
-                                 "c\x02"
-                                 "d\x02"
-                                 "carol";
         QTest::newRow("1 login accepted")
             << "me" << 1 << QByteArray("me") << QStringList { "Connected\ttrue" } << "";
         QTest::newRow("1 empty payload") << "me" << 1 << QByteArray() << QStringList() << "";
@@ -107,7 +110,7 @@ private Q_SLOTS:
         QTest::newRow("101 logout") << "me" << 101 << fields({ "Gone", "x" })
                                     << QStringList { "Error\tGone", "Connected\tfalse" } << "";
         QTest::newRow("17 own join")
-            << "me" << 17 << fields({ "India:1", "Welcome", "", "", users })
+            << "me" << 17 << fields({ "India:1", "Welcome", "", "", JoinUsers })
             << QStringList { "RoomJoined\tIndia:1\tWelcome", "UserEntered\tme", "UserEntered\tbob",
                    "UserEntered\tcarol" }
             << "India:1";
@@ -269,11 +272,47 @@ private Q_SLOTS:
         QTRY_COMPARE(rec.lines, QStringList { "Away\tshort" });
     }
 
+    // A handler that destroys the control ends the delivery: the events before it and its own
+    // came, nothing after it (and nothing touches the control once it is gone).
+    void handlerMayDestroyTheControl_data()
+    {
+        QTest::addColumn<QByteArray>("arrival");
+        QTest::addColumn<int>("destroyingEvent");
+        QTest::addColumn<QStringList>("delivered");
+        const QByteArray twoAways = Ycht::BuildPacket(70, "a") + Ycht::BuildPacket(70, "b");
+        QTest::newRow("first of two packets") << twoAways << 1 << QStringList { "Away\ta" };
+        QTest::newRow("second of two packets")
+            << twoAways << 2 << QStringList { "Away\ta", "Away\tb" };
+        const QByteArray join
+            = Ycht::BuildPacket(17, fields({ "India:1", "Welcome", "", "", JoinUsers }));
+        QTest::newRow("own join, before the entered users")
+            << join << 1 << QStringList { "RoomJoined\tIndia:1\tWelcome" };
+        QTest::newRow("among the entered users") << join << 3
+                                                 << QStringList { "RoomJoined\tIndia:1\tWelcome",
+                                                        "UserEntered\tme", "UserEntered\tbob" };
+        const QByteArray friends = Ycht::BuildPacket(
+            104, fields({ "0", "a", "1", "0", "b", "4", "1", "c", "2", "1", "d", "4" }));
+        QTest::newRow("among the friends")
+            << friends << 2 << QStringList { "FriendStatus\ta\t1", "FriendStatus\tb\t3" };
+        QTest::newRow("a friend, then a packet that follows")
+            << friends + twoAways << 1 << QStringList { "FriendStatus\ta\t1" };
+    }
     void handlerMayDestroyTheControl()
     {
-        auto *sock = new WSock;
-        connect(sock, &WSock::Away, sock, [sock] { delete sock; });
-        WSockTestAccess::arrive(*sock, Ycht::BuildPacket(70, "a") + Ycht::BuildPacket(70, "b"));
+        QFETCH(QByteArray, arrival);
+        QFETCH(int, destroyingEvent);
+        QFETCH(QStringList, delivered);
+        QPointer<WSock> sock = new WSock;
+        sock->setLogin_Username(QStringLiteral("me"));
+        QStringList seen;
+        WSockEventLog log(sock, [&](const QString &line) {
+            seen.append(line);
+            if (seen.size() == destroyingEvent)
+                delete sock.data();
+        });
+        WSockTestAccess::arrive(*sock, arrival);
+        QVERIFY(sock.isNull());
+        QCOMPARE(seen, delivered);
     }
 
     void commandsRefusedWhileClosed_data()
@@ -381,6 +420,7 @@ private Q_SLOTS:
         QCOMPARE(peer.packets.first().payload, QByteArray("natterly\x01Y=v=1&n=abc; T=z=tok123"));
         QCOMPARE(sock.LoginCookies(), QStringLiteral("Y=v=1&n=abc; T=z=tok123"));
         QVERIFY(sock.isConnected());
+        QCOMPARE(sock.stage(), WSock::Stage::Online);
     }
 
     void loginReplyInPieces_data()
@@ -418,6 +458,7 @@ private Q_SLOTS:
                           "Username/Password Combination." });
         QCOMPARE(sock.LoginCookies(), QStringLiteral("Invalid"));
         QVERIFY(!sock.isConnected());
+        QCOMPARE(sock.stage(), WSock::Stage::Closed);
         QVERIFY(peer.packets.isEmpty());
     }
 
@@ -461,6 +502,7 @@ private Q_SLOTS:
         QVERIFY(connected.wait(5000));
         QCOMPARE(rec.lines, (QStringList { "Away\tbye", "Connected\tfalse" }));
         QVERIFY(!sock.isConnected());
+        QCOMPARE(sock.stage(), WSock::Stage::Closed);
     }
 
     void serverLogoutLeavesSocketOpen()
@@ -474,6 +516,7 @@ private Q_SLOTS:
         QVERIFY(connected.wait(5000));
         QCOMPARE(rec.lines, (QStringList { "Error\tLogged in elsewhere", "Connected\tfalse" }));
         QVERIFY(sock.isConnected());
+        QCOMPARE(sock.stage(), WSock::Stage::ChatLeg);
     }
 
     void closeRaisesConnectedFalse()
@@ -485,6 +528,7 @@ private Q_SLOTS:
         sock.ychtClose();
         QCOMPARE(rec.lines, QStringList { "Connected\tfalse" });
         QVERIFY(!sock.isConnected());
+        QCOMPARE(sock.stage(), WSock::Stage::Closed);
         QSignalSpy closed(&peer, &ScriptedPeer::chatClosed);
         QVERIFY(closed.wait(5000));
         QCOMPARE(rec.lines.size(), 1);

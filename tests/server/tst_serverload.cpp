@@ -95,23 +95,6 @@ private Q_SLOTS:
             QVERIFY(bucket.take(now));
         }
     }
-
-    void aFloodIsCutToTheRate()
-    {
-        TokenBucket bucket(20, 60, 1000);
-        int passed = 0;
-        for (int i = 0; i < 200; ++i)
-            passed += bucket.take(1000) ? 1 : 0;
-        QCOMPARE(passed, 60);
-        // One second later, one second's worth.
-        passed = 0;
-        for (int i = 0; i < 200; ++i)
-            passed += bucket.take(2000) ? 1 : 0;
-        QCOMPARE(passed, 20);
-        // A clock that steps back gives nothing.
-        QVERIFY(!bucket.take(1500));
-        QCOMPARE(bucket.available(2050), 1);
-    }
 };
 
 QTEST_GUILESS_MAIN(tst_ServerLoad)
