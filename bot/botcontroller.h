@@ -19,6 +19,7 @@ class ConversationModel;
 class QTimer;
 class Reconnector;
 class ReplyEngine;
+class TrainingStore;
 class RoomWork;
 class SendQueue;
 class Timer;
@@ -68,6 +69,8 @@ public:
 
     // The controls, named as the window names them.
     WSock *YCht() const { return m_ycht; }
+    // The training data the bot answers from; its folder is the data folder.
+    TrainingStore &training() const { return m_training; }
     Timer *tmrRoomPost() const { return m_tmrRoomPost; }
     Timer *tmrRoomChange() const { return m_tmrRoomChange; }
     QTimer *tmrSendPM() const { return m_tmrSendPM; }
@@ -179,6 +182,7 @@ private:
     void storeBuiltInSettings();
 
     BotEnvironment m_environment;
+    TrainingStore &m_training;
     QElapsedTimer m_started;
     QRandomGenerator m_random;
 
