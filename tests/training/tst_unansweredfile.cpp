@@ -1,5 +1,6 @@
 #include "tests/support/files.h"
 #include "training/modDatabase.h"
+#include "training/trainingstore.h"
 #include "training/unansweredfile.h"
 
 #include <QFile>
@@ -152,8 +153,8 @@ private Q_SLOTS:
         QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "two" }));
         QVERIFY(modDatabase::DeleteUnanswered());
         QVERIFY(modDatabase::ReadUnanswered().isEmpty());
-        QCOMPARE(&modDatabase::unansweredFile(), &UnansweredFile::instance());
-        QCOMPARE(UnansweredFile::instance().path(), m_path);
+        QCOMPARE(&modDatabase::unansweredFile(), &modDatabase::currentStore().unanswered());
+        QCOMPARE(modDatabase::currentStore().unanswered().path(), m_path);
     }
 
 private:
