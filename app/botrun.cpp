@@ -147,8 +147,7 @@ BotRun::~BotRun()
 {
     m_transcript.reset();
     m_bot.reset();
-    if (&modDatabase::currentStore() == m_training.get())
-        modDatabase::setCurrentStore(nullptr);
+    modDatabase::setCurrentStore(nullptr);
 }
 
 int BotRun::exec()

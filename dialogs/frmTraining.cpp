@@ -155,7 +155,7 @@ void frmTraining::cmdEdit_MouseDown()
     setEditState(EditState::Editing);
     m_editEntry = m_table.index(row, 0);
     m_editAdded = false;
-    const modDatabase::TrainingEntry &e = m_store.entries().at(row);
+    const auto e = m_store.entries().at(row);
     setBoxText(m_txtMessage, e.Message);
     setBoxText(m_txtResponse1, e.Response1);
     setBoxText(m_txtResponse2, e.Response2);
