@@ -19,10 +19,10 @@ class ConversationModel;
 class QTimer;
 class Reconnector;
 class ReplyEngine;
-class TrainingStore;
 class RoomWork;
 class SendQueue;
 class Timer;
+class TrainingStore;
 class WSock;
 
 // The bot: its state and modes, start and stop, the reactions to the chat connection, and the
