@@ -7,13 +7,14 @@
 #include "bot/transcript.h"
 #include "chat/wsock.h"
 #include "core/product.h"
+#include "training/datafolder.h"
 #include "training/modDatabase.h"
+#include "training/trainingstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -57,24 +58,26 @@ bool installStarterTraining(const QString &starter, const QString &folder, QStri
     return true;
 }
 
+QString dataFolderOf(const NatterlyOptions &options)
+{
+    if (!options.dataDir.isEmpty())
+        return options.dataDir;
+    // An installed program keeps its files per user, even where it could write beside itself
+    // (an installation in the user's own folders).
+    if (Product::runsInstalled())
+        return DataFolder::perUserFolder();
+    return DataFolder::defaultFolder();
+}
+
 bool prepareDataFolder(const NatterlyOptions &options, QString *error)
 {
-    if (!options.dataDir.isEmpty()) {
-        if (!QDir().mkpath(options.dataDir)) {
-            *error = QStringLiteral("cannot create the data folder %1")
-                         .arg(QDir::toNativeSeparators(options.dataDir));
-            return false;
-        }
-        modDatabase::setDataFolder(options.dataDir);
-    } else if (Product::runsInstalled()) {
-        // An installed program keeps its files per user, even where it could write beside
-        // itself (an installation in the user's own folders).
-        const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir().mkpath(perUser);
-        modDatabase::setDataFolder(perUser);
+    if (!options.dataDir.isEmpty() && !QDir().mkpath(options.dataDir)) {
+        *error = QStringLiteral("cannot create the data folder %1")
+                     .arg(QDir::toNativeSeparators(options.dataDir));
+        return false;
     }
     QString starterError;
-    if (!installStarterTraining(starterTrainingPath(), modDatabase::dataFolder(), &starterError))
+    if (!installStarterTraining(starterTrainingPath(), dataFolderOf(options), &starterError))
         reportStarterFailure(starterError);
     return true;
 }
@@ -103,7 +106,7 @@ std::unique_ptr<Transcript> startTranscript(BotController *bot)
     const Transcript::Settings settings = Transcript::settingsFromStore();
     if (!settings.enabled)
         return nullptr;
-    auto transcript = std::make_unique<Transcript>(modDatabase::dataFolder());
+    auto transcript = std::make_unique<Transcript>(bot->training().folder());
     transcript->apply(settings);
     transcript->follow(bot->chatLog());
     QObject::connect(transcript.get(), &Transcript::writeFailed, bot, &BotController::AddLog);
@@ -127,7 +130,12 @@ BotRun::BotRun(const NatterlyOptions &options, bool consoleLines)
             "natterly: SIGINT and SIGTERM cannot be caught; they end the bot at once\n", stderr);
     connect(&m_termination, &TerminationSignals::received, this, &BotRun::end);
 
-    m_bot = std::make_unique<BotController>();
+    m_training = std::make_unique<TrainingStore>(dataFolderOf(m_options));
+    // For the code that speaks the training data's own names (modDatabase).
+    modDatabase::setCurrentStore(m_training.get());
+    BotEnvironment environment;
+    environment.training = m_training.get();
+    m_bot = std::make_unique<BotController>(environment);
     if (consoleLines)
         new BotConsole(m_bot.get(), stdout);
     m_bot->startUp();
@@ -135,7 +143,12 @@ BotRun::BotRun(const NatterlyOptions &options, bool consoleLines)
     m_transcript = startTranscript(m_bot.get());
 }
 
-BotRun::~BotRun() = default;
+BotRun::~BotRun()
+{
+    m_transcript.reset();
+    m_bot.reset();
+    modDatabase::setCurrentStore(nullptr);
+}
 
 int BotRun::exec()
 {

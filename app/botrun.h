@@ -9,13 +9,16 @@
 #include <memory>
 
 class BotController;
+class TrainingStore;
 class Transcript;
 
 // The steps a run of the program takes with or without its window.
 
-// Points the bot's files at the data folder: the one --data-dir names (created if needed), or
-// for an installed program the per-user data folder; then puts the starter training file there
-// when the folder has no Data.xml. False, with error set, when the named folder cannot be made.
+// The data folder of the bot's files: the one --data-dir names, for an installed program the
+// per-user data folder (created if needed), otherwise DataFolder::defaultFolder().
+QString dataFolderOf(const NatterlyOptions &options);
+// Makes the folder --data-dir names, if needed; then puts the starter training file in the data
+// folder when it has no Data.xml. False, with error set, when the named folder cannot be made.
 bool prepareDataFolder(const NatterlyOptions &options, QString *error);
 
 // The starter training file shipped with the program: in the share folder of an installation,
@@ -38,8 +41,9 @@ void loginFromOptions(const NatterlyOptions &options, BotController *bot);
 
 // One run of the bot, the same with or without a window. The constructor builds it in this
 // order: the handlers of SIGINT and SIGTERM (first, so that they are in place by the first line
-// the bot prints), the bot, its console lines when asked for, its start-up, the command line,
-// the transcript. A window, if any, is made over bot() afterwards. SIGINT or SIGTERM then ends
+// the bot prints), the training store over the data folder (the current one while the run
+// lasts), the bot on it, its console lines when asked for, its start-up, the command line, the
+// transcript. A window, if any, is made over bot() afterwards. SIGINT or SIGTERM then ends
 // the run cleanly: ending() for a window to close, a logoff, the files closed, exit status 0.
 class BotRun : public QObject
 {
@@ -62,6 +66,7 @@ Q_SIGNALS:
 private:
     const NatterlyOptions m_options;
     TerminationSignals m_termination;
+    std::unique_ptr<TrainingStore> m_training;
     std::unique_ptr<BotController> m_bot;
     std::unique_ptr<Transcript> m_transcript;
     bool m_ending = false;

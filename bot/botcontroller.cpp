@@ -16,7 +16,7 @@
 #include "timer/timer.h"
 #include "settings/schema.h"
 #include "training/modDatabase.h"
-#include "training/unansweredfile.h"
+#include "training/trainingstore.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -90,6 +90,7 @@ BotController::BotController(QObject *parent)
 BotController::BotController(const BotEnvironment &environment, QObject *parent)
     : QObject(parent)
     , m_environment(environment)
+    , m_training(environment.training ? *environment.training : modDatabase::currentStore())
     , m_random(
           environment.randomSeed ? *environment.randomSeed : QRandomGenerator::system()->generate())
     , m_ycht(new WSock(this))
@@ -122,7 +123,8 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
     const auto say = [this](const QString &text) { AddLog(text); };
     m_sends = std::make_unique<QueueSends>(*m_sendQueue);
     m_replyEngine = std::make_unique<ReplyEngine>(
-        *m_sends, *m_chatLog, *m_conversations, m_settings, botClock, m_random, say);
+        *m_sends, *m_chatLog, *m_conversations, m_settings, botClock, m_random, say,
+        m_training.table(), m_training.unanswered());
     m_roomWork = std::make_unique<RoomWork>(*m_sends, *m_chatters, m_settings, m_random, say);
     connect(m_roomWork.get(), &RoomWork::autoIMSent, m_activity,
         [this] { m_activity->count(BotActivity::AutoIM); });
@@ -147,7 +149,7 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
                                  : QRandomGenerator::system()->generate(),
         this);
     // What UnAns.dat leaves out, or cannot write, shows on the status line.
-    connect(&UnansweredFile::instance(), &UnansweredFile::report, this, &BotController::AddLog);
+    connect(&m_training.unanswered(), &UnansweredFile::report, this, &BotController::AddLog);
 }
 
 BotController::~BotController() = default;
@@ -216,10 +218,10 @@ void BotController::startUp()
     AddLog(QStringLiteral("Not Connected"));
     setMinuteIntervals();
     setTitle(ProductTitle + QStringLiteral(" ( Not Logged In )"));
-    modDatabase::LoadTrainingTable();
+    m_training.load();
     // A damaged training file is loaded as far as it goes; the status line says so.
-    if (!modDatabase::lastLoadProblem().isEmpty())
-        AddLog(modDatabase::lastLoadProblem());
+    if (!m_training.lastLoadProblem().isEmpty())
+        AddLog(m_training.lastLoadProblem());
 }
 
 void BotController::LoadSettings()
@@ -431,7 +433,7 @@ void BotController::changeRoom(const QString &room)
 
 QString BotController::discussionPath() const
 {
-    return modDatabase::dataFolder() + QLatin1Char('/') + DiscussionFileName;
+    return m_training.folder() + QLatin1Char('/') + DiscussionFileName;
 }
 
 bool BotController::saveDiscussion(QString *error)

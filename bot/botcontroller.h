@@ -22,6 +22,7 @@ class ReplyEngine;
 class RoomWork;
 class SendQueue;
 class Timer;
+class TrainingStore;
 class WSock;
 
 // The bot: its state and modes, start and stop, the reactions to the chat connection, and the
@@ -68,6 +69,8 @@ public:
 
     // The controls, named as the window names them.
     WSock *YCht() const { return m_ycht; }
+    // The training data the bot answers from; its folder is the data folder.
+    TrainingStore &training() const { return m_training; }
     Timer *tmrRoomPost() const { return m_tmrRoomPost; }
     Timer *tmrRoomChange() const { return m_tmrRoomChange; }
     QTimer *tmrSendPM() const { return m_tmrSendPM; }
@@ -179,6 +182,7 @@ private:
     void storeBuiltInSettings();
 
     BotEnvironment m_environment;
+    TrainingStore &m_training;
     QElapsedTimer m_started;
     QRandomGenerator m_random;
 

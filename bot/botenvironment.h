@@ -8,6 +8,7 @@
 #include <optional>
 
 class TimerTicks;
+class TrainingStore;
 
 // What the bot takes from the world; tests replace each part. Empty members mean the real one.
 struct BotEnvironment
@@ -22,6 +23,9 @@ struct BotEnvironment
     std::function<TimerTicks *()> makeMinuteTicks;
     // A fixed seed for the random picks; without one the generator is seeded from the system.
     std::optional<quint32> randomSeed;
+    // The training store the bot answers from and keeps its files beside; it must outlive the
+    // bot. Without one, the current store (modDatabase::currentStore()).
+    TrainingStore *training = nullptr;
 };
 
 // The clock as the bot's parts read it: milliseconds that never jump, and the time of day as

@@ -5,7 +5,8 @@
 #include "bot/conversationmodel.h"
 #include "bot/modMyFunctions.h"
 #include "bot/chatsends.h"
-#include "training/modDatabase.h"
+#include "training/entrytable.h"
+#include "training/unansweredfile.h"
 
 #include <QLatin1String>
 #include <QPointer>
@@ -158,7 +159,8 @@ private:
 } // namespace
 
 ReplyEngine::ReplyEngine(ChatSends &sends, ChatLog &log, ConversationModel &conversations,
-    const BotSettings &settings, BotClock clock, QRandomGenerator &random, Say say)
+    const BotSettings &settings, BotClock clock, QRandomGenerator &random, Say say,
+    EntryTable &lookup, UnansweredFile &unanswered)
     : m_sends(sends)
     , m_log(log)
     , m_conversations(conversations)
@@ -166,6 +168,8 @@ ReplyEngine::ReplyEngine(ChatSends &sends, ChatLog &log, ConversationModel &conv
     , m_clock(std::move(clock))
     , m_random(random)
     , m_say(std::move(say))
+    , m_lookup(lookup)
+    , m_unanswered(unanswered)
 { }
 
 ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
@@ -184,11 +188,11 @@ ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
         m_conversations.touch(
             m_conversations.FindOrAddConversation(strUser, timeText, nowMs), timeText, nowMs);
 
-        QString reply = ChooseResponse(text, drawResponseNumber(m_random));
+        QString reply = ChooseResponse(m_lookup, text, drawResponseNumber(m_random));
         outcome = AnsweredFromTraining;
         if (reply.isEmpty()) {
             reply = m_settings.DefaultResponse;
-            modDatabase::AppendUnanswered(asOneLine(text), strUser);
+            m_unanswered.append(asOneLine(text), strUser);
             outcome = AnsweredWithDefault;
         }
         // The exchange is written when the reply goes out; a reply dropped while it waited
@@ -224,7 +228,7 @@ int ReplyEngine::drawResponseNumber(QRandomGenerator &random)
     return n == 0 ? 1 : n;
 }
 
-QString ReplyEngine::ChooseResponse(const QString &text, int responseNumber)
+QString ReplyEngine::ChooseResponse(EntryTable &lookup, const QString &text, int responseNumber)
 {
     const QString response1 = QStringLiteral("Response1");
     QString firstWordSource = text;
@@ -241,7 +245,7 @@ QString ReplyEngine::ChooseResponse(const QString &text, int responseNumber)
     };
     QString response;
     for (const auto &[searchText, fieldName] : lookups) {
-        response = modDatabase::FindResponse(searchText, fieldName);
+        response = lookup.findResponse(searchText, fieldName);
         if (!response.isEmpty())
             break;
     }

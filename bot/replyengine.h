@@ -8,6 +8,8 @@
 
 class ChatLog;
 class ConversationModel;
+class EntryTable;
+class UnansweredFile;
 class QRandomGenerator;
 class ChatSends;
 struct BotSettings;
@@ -29,9 +31,12 @@ public:
     // say shows a status line.
     using Say = std::function<void(const QString &)>;
 
-    // The settings are read as they stand at each message; all of these must outlive the engine.
+    // The settings are read as they stand at each message; lookup is the training table the
+    // answers come from, unanswered takes the messages it has no answer for. All of these must
+    // outlive the engine.
     ReplyEngine(ChatSends &sends, ChatLog &log, ConversationModel &conversations,
-        const BotSettings &settings, BotClock clock, QRandomGenerator &random, Say say);
+        const BotSettings &settings, BotClock clock, QRandomGenerator &random, Say say,
+        EntryTable &lookup, UnansweredFile &unanswered);
 
     // The handlers of the chat connection's two message events. answering: the bot answers
     // private messages now.
@@ -41,7 +46,7 @@ public:
     // The trained response for the cleaned text through the chain of lookups over the training
     // table, the first lookup asking for response number responseNumber (1 to 3); empty when
     // none fits. Reads the table and nothing else.
-    static QString ChooseResponse(const QString &text, int responseNumber);
+    static QString ChooseResponse(EntryTable &lookup, const QString &text, int responseNumber);
     // The response number the chain asks for first: 1 with probability one half, 2 and 3 with
     // one quarter each.
     static int drawResponseNumber(QRandomGenerator &random);
@@ -62,4 +67,6 @@ private:
     BotClock m_clock;
     QRandomGenerator &m_random;
     Say m_say;
+    EntryTable &m_lookup;
+    UnansweredFile &m_unanswered;
 };

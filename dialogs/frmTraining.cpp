@@ -3,6 +3,7 @@
 #include "controls/command.h"
 #include "dialogs/helplink.h"
 #include "dialogs/trainingfile.h"
+#include "training/trainingstore.h"
 #include "training/trainingtablemodel.h"
 
 #include <QCloseEvent>
@@ -20,9 +21,10 @@ constexpr int TwipsPerPixel = 15;
 
 } // namespace
 
-frmTraining::frmTraining(QWidget *parent, TrainingTableModel *table)
+frmTraining::frmTraining(TrainingStore &store, QWidget *parent)
     : ToolDialog(parent)
-    , m_table(table ? *table : TrainingTableModel::instance())
+    , m_store(store)
+    , m_table(store.model())
     , m_rows(new TrainingTableFilter(m_table, this))
     , m_fTraining(new QGroupBox(this))
     , m_txtFilter(new QLineEdit(m_fTraining))
@@ -102,7 +104,7 @@ int frmTraining::columnWidthFor(int listWidth)
 void frmTraining::closeEvent(QCloseEvent *event)
 {
     // Also when the operator chooses to go on without the file: the table keeps every change.
-    writeTrainingFile(this);
+    writeTrainingFile(m_store, this);
     event->accept();
 }
 
@@ -148,12 +150,12 @@ void frmTraining::cmdAdd_Click()
 void frmTraining::cmdEdit_MouseDown()
 {
     const int row = selectedEntry();
-    if (row < 0 || row >= modDatabase::EntryCount())
+    if (row < 0 || row >= m_store.table().count())
         return;
     setEditState(EditState::Editing);
     m_editEntry = m_table.index(row, 0);
     m_editAdded = false;
-    const modDatabase::TrainingEntry &e = modDatabase::TrainingTable().at(row);
+    const auto e = m_store.entries().at(row);
     setBoxText(m_txtMessage, e.Message);
     setBoxText(m_txtResponse1, e.Response1);
     setBoxText(m_txtResponse2, e.Response2);

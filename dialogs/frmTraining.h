@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TrainingTableFilter;
+class TrainingStore;
 class TrainingTableModel;
 
 // Conversation training: browses, adds, changes and deletes the entries of the live training
@@ -25,8 +26,8 @@ class frmTraining : public ToolDialog
 public:
     enum class EditState { Browsing, Editing };
 
-    // table: the model of the training table, by default the one of the process.
-    explicit frmTraining(QWidget *parent = nullptr, TrainingTableModel *table = nullptr);
+    // A view of store's training table, through the store's table model.
+    explicit frmTraining(TrainingStore &store, QWidget *parent = nullptr);
 
     EditState editState() const { return m_editState; }
 
@@ -49,6 +50,7 @@ private:
     void cmdDelete_MouseDown();
     void cmdClose_Click();
 
+    TrainingStore &m_store;
     TrainingTableModel &m_table;
     TrainingTableFilter *m_rows;
     QGroupBox *m_fTraining;

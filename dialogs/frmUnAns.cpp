@@ -4,6 +4,7 @@
 #include "core/textfunctions.h"
 #include "dialogs/helplink.h"
 #include "dialogs/trainingfile.h"
+#include "training/trainingstore.h"
 #include "training/trainingtablemodel.h"
 
 #include <QCloseEvent>
@@ -22,9 +23,10 @@ constexpr int ColumnWidth = 166;
 
 } // namespace
 
-frmUnAns::frmUnAns(QWidget *parent, TrainingTableModel *table)
+frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     : ToolDialog(parent)
-    , m_table(table ? *table : TrainingTableModel::instance())
+    , m_store(store)
+    , m_table(store.model())
     , m_fUnAns(new QGroupBox(this))
     , m_rows(new QStandardItemModel(0, 2, this))
     , m_lstUnAns(new MessageList(m_fUnAns, "lstUnAns", QRect(10, 16, 340, 116)))
@@ -77,7 +79,7 @@ frmUnAns::frmUnAns(QWidget *parent, TrainingTableModel *table)
 
     // Opening: one row per line of UnAns.dat, in file order, up to the file's bound; the file
     // stays as it is.
-    m_listedLines = modDatabase::ReadUnanswered(MaxListedLines);
+    m_listedLines = m_store.unanswered().readLines(MaxListedLines);
     m_rows->setRowCount(int(m_listedLines.size()));
     for (int r = 0; r < m_listedLines.size(); ++r) {
         auto *message = new QStandardItem(m_listedLines.at(r));
@@ -90,7 +92,7 @@ frmUnAns::frmUnAns(QWidget *parent, TrainingTableModel *table)
     m_lstUnAns->setColumnWidth(0, ColumnWidth);
     m_lstUnAns->setColumnWidth(1, ColumnWidth);
     // Built once: the suggestions for a row are then a quick query.
-    m_index.build(modDatabase::TrainingTable());
+    m_index.build(m_store.entries());
     showSuggestions();
 
     new ListClickFilter(m_lstUnAns, [this] { lstUnAns_Click(); });
@@ -112,7 +114,7 @@ void frmUnAns::setLookup(std::function<QString(const QString &)> lookup)
 
 void frmUnAns::closeEvent(QCloseEvent *event)
 {
-    writeTrainingFile(this);
+    writeTrainingFile(m_store, this);
     event->accept();
 }
 
@@ -206,9 +208,9 @@ void frmUnAns::cmdClose_MouseDown()
     // Only the listed lines go: messages recorded while the dialog was open, and lines behind
     // the listed bound, stay in the file. When the file no longer begins with the listed lines
     // (another Train took them), nothing is removed.
-    const QStringList lines = modDatabase::ReadUnanswered(int(m_listedLines.size()));
+    const QStringList lines = m_store.unanswered().readLines(int(m_listedLines.size()));
     if (lines == m_listedLines)
-        modDatabase::DeleteUnanswered(int(m_listedLines.size()));
+        m_store.unanswered().removeFirst(int(m_listedLines.size()));
 
     close();
 }

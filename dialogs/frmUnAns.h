@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
+class TrainingStore;
 class TrainingTableModel;
 
 // The messages the bot had no answer for: the operator writes a response to each and trains the
@@ -30,8 +31,8 @@ public:
     static constexpr int MaxListedLines = 20000;
     static constexpr int SuggestionCount = 3;
 
-    // table: the model of the training table, by default the one of the process.
-    explicit frmUnAns(QWidget *parent = nullptr, TrainingTableModel *table = nullptr);
+    // A view of store's training table, through the store's table model.
+    explicit frmUnAns(TrainingStore &store, QWidget *parent = nullptr);
 
     // What the bot would answer to a message today, empty for none. With it, a message that
     // the training answers by now says so instead of showing suggestions.
@@ -50,6 +51,7 @@ private:
     // Train.
     void cmdClose_MouseDown();
 
+    TrainingStore &m_store;
     TrainingTableModel &m_table;
     QGroupBox *m_fUnAns;
     QStandardItemModel *m_rows;

@@ -1,22 +1,22 @@
 #include "dialogs/trainingfile.h"
 
 #include "core/product.h"
-#include "training/modDatabase.h"
+#include "training/trainingstore.h"
 
 #include <QDir>
 #include <QMessageBox>
 
-bool writeTrainingFile(QWidget *parent)
+bool writeTrainingFile(TrainingStore &store, QWidget *parent)
 {
     for (;;) {
-        if (modDatabase::SaveTrainingTable())
+        if (store.save())
             return true;
 
-        QString reason = modDatabase::lastSaveError();
+        QString reason = store.lastSaveError();
         if (reason.isEmpty())
             reason = QStringLiteral("Unknown error");
         const QString path
-            = QDir::toNativeSeparators(modDatabase::dataFolder() + QStringLiteral("/Data.xml"));
+            = QDir::toNativeSeparators(store.folder() + QStringLiteral("/Data.xml"));
         QMessageBox box(QMessageBox::Warning, QString::fromLatin1(Product::ApplicationTitle),
             QStringLiteral("The training file could not be written:\n%1\n\nReason: %2\n\n"
                            "The training stays in memory. Retry to write the file again, "

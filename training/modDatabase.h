@@ -7,14 +7,20 @@
 #include <QStringList>
 #include <QVector>
 
+class TrainingStore;
 class UnansweredFile;
 
-// What the bot has been taught, Data.xml that holds it, and UnAns.dat with the messages it had
-// no answer for. Process-wide state, used from the window thread only.
+// The training data under the names the tests and tools speak: each function acts on the
+// current training store (see TrainingStore, which says what each does). The program builds its
+// store, hands it to what uses it and makes it the current one; without one set, the current
+// store is one of the process's own. Used from the window thread only.
 namespace modDatabase {
 
-// The folder of Data.xml, Data.bak and UnAns.dat. Start-up sets it; until then it is
-// defaultDataFolder().
+// Makes store the current one (null: the process's own again); the store must outlive that.
+void setCurrentStore(TrainingStore *store);
+TrainingStore &currentStore();
+
+// The folder of Data.xml, Data.bak and UnAns.dat. Until it is set it is defaultDataFolder().
 void setDataFolder(const QString &folder);
 QString dataFolder();
 // executableFolder when it is a writable folder (a copy run from where it was unpacked),

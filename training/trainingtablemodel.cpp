@@ -1,18 +1,15 @@
 #include "training/trainingtablemodel.h"
 
+#include "training/trainingstore.h"
+
 using modDatabase::TrainingEntry;
 
-TrainingTableModel::TrainingTableModel(QObject *parent)
+TrainingTableModel::TrainingTableModel(TrainingStore &store, QObject *parent)
     : QAbstractTableModel(parent)
-    , m_generation(modDatabase::tableGeneration())
+    , m_store(store)
+    , m_generation(store.table().generation())
 {
     refresh();
-}
-
-TrainingTableModel &TrainingTableModel::instance()
-{
-    static TrainingTableModel model;
-    return model;
 }
 
 int TrainingTableModel::rowCount(const QModelIndex &parent) const
@@ -28,9 +25,9 @@ int TrainingTableModel::columnCount(const QModelIndex &parent) const
 QVariant TrainingTableModel::data(const QModelIndex &index, int role) const
 {
     const int row = index.row();
-    if (!index.isValid() || row >= int(m_ids.size()) || row >= modDatabase::EntryCount())
+    if (!index.isValid() || row >= int(m_ids.size()) || row >= m_store.table().count())
         return {};
-    const TrainingEntry &entry = modDatabase::TrainingTable().at(row);
+    const TrainingEntry &entry = m_store.entries().at(row);
     switch (role) {
     case Qt::DisplayRole:
         return index.column() == MessageColumn ? entry.Message : entry.Response1;
@@ -64,8 +61,9 @@ int TrainingTableModel::appendEntry(const TrainingEntry &entry)
     refresh();
     const int row = int(m_ids.size());
     beginInsertRows({}, row, row);
-    modDatabase::AppendEntry();
-    modDatabase::setEntry(modDatabase::CurrentIndex(), entry);
+    EntryTable &table = m_store.table();
+    table.append();
+    table.setEntry(table.currentIndex(), entry);
     m_ids.push_back(m_nextId++);
     endInsertRows();
     return row;
@@ -74,7 +72,7 @@ int TrainingTableModel::appendEntry(const TrainingEntry &entry)
 bool TrainingTableModel::setEntry(int row, const TrainingEntry &entry)
 {
     refresh();
-    if (row < 0 || row >= int(m_ids.size()) || !modDatabase::setEntry(row, entry))
+    if (row < 0 || row >= int(m_ids.size()) || !m_store.table().setEntry(row, entry))
         return false;
     Q_EMIT dataChanged(index(row, 0), index(row, ColumnCount - 1));
     return true;
@@ -86,7 +84,7 @@ bool TrainingTableModel::deleteEntry(int row)
     if (row < 0 || row >= int(m_ids.size()))
         return false;
     beginRemoveRows({}, row, row);
-    const bool deleted = modDatabase::DeleteEntry(row);
+    const bool deleted = m_store.table().remove(row);
     m_ids.erase(m_ids.begin() + row);
     endRemoveRows();
     return deleted;
@@ -99,8 +97,8 @@ quint64 TrainingTableModel::entryId(int row) const
 
 void TrainingTableModel::refresh()
 {
-    const int entries = modDatabase::EntryCount();
-    const quint64 generation = modDatabase::tableGeneration();
+    const int entries = m_store.table().count();
+    const quint64 generation = m_store.table().generation();
     if (generation != m_generation || entries < int(m_ids.size())) {
         beginResetModel();
         m_generation = generation;
@@ -152,14 +150,14 @@ int TrainingTableFilter::tableRow(const QModelIndex &index) const
 
 bool TrainingTableFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    if (sourceParent.isValid() || sourceRow >= modDatabase::EntryCount())
+    if (sourceParent.isValid() || sourceRow >= m_model.store().table().count())
         return false;
     const quint64 id = m_model.entryId(sourceRow);
     if (id >= m_firstLater && !m_shownLater.contains(id))
         return false;
     if (m_filter.isEmpty())
         return true;
-    const TrainingEntries &table = modDatabase::TrainingTable();
+    const TrainingEntries &table = m_model.store().entries();
     for (const TrainingEntries::Field field : { TrainingEntries::Message,
              TrainingEntries::Response1, TrainingEntries::Response2, TrainingEntries::Response3 }) {
         if (m_matcher.indexIn(table.textView(sourceRow, field, m_rowText)) >= 0)

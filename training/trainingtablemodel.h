@@ -1,6 +1,6 @@
 #pragma once
 
-#include "training/modDatabase.h"
+#include "training/trainingentries.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -9,10 +9,13 @@
 
 #include <vector>
 
+class TrainingStore;
+
 // The training table as a Qt table model: one row per entry in table order, the columns
 // "Message" and "Response1". Every view of the table (both training dialogs, however many are
-// open) shows it through the one model of the process, so an edit, an append or a delete made
-// through the model reaches every view at once. Rows read the table live; no texts are copied.
+// open) shows it through the one model of its store (TrainingStore::model), so an edit, an
+// append or a delete made through the model reaches every view at once. Rows read the table
+// live; no texts are copied.
 //
 // Each row carries a serial number (EntryIdRole) given when the entry first appears in the
 // model, so a view can tell entries that are older than itself from those appended later.
@@ -24,10 +27,9 @@ public:
     enum Column { MessageColumn, Response1Column, ColumnCount };
     enum Role { EntryIdRole = Qt::UserRole + 1 };
 
-    explicit TrainingTableModel(QObject *parent = nullptr);
+    explicit TrainingTableModel(TrainingStore &store, QObject *parent = nullptr);
 
-    // The model of the process-wide table, used by every view of it.
-    static TrainingTableModel &instance();
+    TrainingStore &store() const { return m_store; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -48,6 +50,7 @@ public:
     void refresh();
 
 private:
+    TrainingStore &m_store;
     std::vector<quint64> m_ids;
     quint64 m_nextId = 0;
     quint64 m_generation = 0;

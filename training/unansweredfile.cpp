@@ -34,12 +34,6 @@ bool readWhole(const QString &path, QByteArray *bytes)
 
 } // namespace
 
-UnansweredFile &UnansweredFile::instance()
-{
-    static UnansweredFile file;
-    return file;
-}
-
 UnansweredFile::UnansweredFile(QObject *parent)
     : QObject(parent)
 { }
@@ -55,6 +49,7 @@ void UnansweredFile::setPath(const QString &path)
         return;
     close();
     m_path = path;
+    m_counted = false;
     m_fileReported = false;
     m_failing = false;
 }
@@ -82,13 +77,31 @@ bool UnansweredFile::open()
     // The lines already there count against the file's bound (a device has none).
     m_lines = 0;
     struct stat info = {};
-    QFile file(m_path);
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly)) {
-        QByteArray chunk;
-        while (!(chunk = file.read(1024 * 1024)).isEmpty())
-            m_lines += chunk.count('\n');
-    }
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        m_lines = countLines();
+    m_counted = true;
     return true;
+}
+
+qint64 UnansweredFile::countLines() const
+{
+    qint64 lines = 0;
+    QFile file(m_path);
+    if (!QFileInfo(m_path).isFile() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    QByteArray chunk;
+    while (!(chunk = file.read(1024 * 1024)).isEmpty())
+        lines += chunk.count('\n');
+    return lines;
+}
+
+qint64 UnansweredFile::lineCount()
+{
+    if (m_fd < 0 && !m_counted) {
+        m_lines = countLines();
+        m_counted = true;
+    }
+    return m_lines;
 }
 
 void UnansweredFile::close()
@@ -163,6 +176,23 @@ UnansweredFile::Result UnansweredFile::append(const QString &message, const QStr
     return Recorded;
 }
 
+QStringList UnansweredFile::readLines(int maxLines)
+{
+    QStringList lines;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    while (lines.size() < maxLines && !file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.isEmpty() && file.error() != QFileDevice::NoError)
+            break;
+        if (line.endsWith('\n'))
+            line.chop(line.endsWith("\r\n") ? 2 : 1);
+        lines.append(Ansi::toText(line));
+    }
+    return lines;
+}
+
 QStringList UnansweredFile::readLines()
 {
     QStringList lines;
@@ -189,8 +219,12 @@ bool UnansweredFile::remove()
 {
     close();
     m_lines = 0;
+    m_counted = true;
     m_fileReported = false;
-    return !QFileInfo::exists(m_path) || QFile::remove(m_path);
+    if (!QFileInfo::exists(m_path) || QFile::remove(m_path))
+        return true;
+    m_counted = false;
+    return false;
 }
 
 bool UnansweredFile::removeFirst(int count)
@@ -200,6 +234,7 @@ bool UnansweredFile::removeFirst(int count)
     // Closed first: the rewrite replaces the file, and the next line goes to the new one.
     close();
     m_fileReported = false;
+    m_counted = false;
     QByteArray bytes;
     if (!readWhole(m_path, &bytes))
         return false;
@@ -208,6 +243,8 @@ bool UnansweredFile::removeFirst(int count)
         const qsizetype end = bytes.indexOf('\n', start);
         start = end < 0 ? bytes.size() : end + 1;
     }
+    // Counted again at the next use, from what the file holds then.
+    m_counted = false;
     if (start >= bytes.size())
         return QFile::remove(m_path);
     return SaveFile::writeWhole(m_path, bytes.mid(start));

@@ -33,9 +33,6 @@ public:
     // The local date; without one, the system's.
     using Clock = std::function<QDate()>;
 
-    // The one the training database uses.
-    static UnansweredFile &instance();
-
     explicit UnansweredFile(QObject *parent = nullptr);
     ~UnansweredFile() override;
 
@@ -49,6 +46,11 @@ public:
     // Every line, without its end, in file order, empty lines included; nothing when there is
     // no file.
     QStringList readLines();
+    // The first maxLines lines only; the rest of the file is not read.
+    QStringList readLines(int maxLines);
+    // The lines the file holds, as its bound counts them (line ends), kept as lines come and
+    // go: the file is read only the first time.
+    qint64 lineCount();
     // Deletes the file.
     bool remove();
     // Removes the first count lines and keeps those appended since.
@@ -65,12 +67,16 @@ Q_SIGNALS:
 
 private:
     bool open();
+    // The line ends in the file at m_path; 0 when it is not a readable regular file.
+    qint64 countLines() const;
     QDate today() const;
 
     QString m_path;
     Clock m_clock;
     int m_fd = -1;
     qint64 m_lines = 0;
+    // m_lines holds the file's count (it is counted when opened, kept after).
+    bool m_counted = false;
     QDate m_day;
     QHash<QString, int> m_linesToday;
     qint64 m_leftOutBySender = 0;

@@ -17,7 +17,7 @@
 #include "dialogs/frmUnAns.h"
 #include "dialogs/helplink.h"
 #include "settings/modsettings.h"
-#include "training/modDatabase.h"
+#include "training/trainingstore.h"
 #include "window/activitywindow.h"
 
 #include <QAction>
@@ -103,12 +103,12 @@ int clientWidth(const QTreeView *list)
 }
 
 // Shows a modeless dialog that deletes itself on close, or brings the open one to the front.
-// A new one is handed to made first.
+// A new one is made on the training store and handed to made first.
 template<typename Dialog, typename Made>
-void showOneAtATime(QPointer<Dialog> &dialog, QWidget *owner, Made made)
+void showOneAtATime(QPointer<Dialog> &dialog, TrainingStore &training, QWidget *owner, Made made)
 {
     if (!dialog || !dialog->isVisible()) {
-        dialog = new Dialog(owner);
+        dialog = new Dialog(training, owner);
         made(dialog);
     }
     dialog->show();
@@ -484,15 +484,18 @@ void frmMain::ShowSettingsPage(int page)
 
 void frmMain::showConversationTraining()
 {
-    showOneAtATime(m_frmTraining, this, [this](QDialog *made) { reportHelpFailures(made); });
+    showOneAtATime(m_frmTraining, m_bot->training(), this,
+        [this](QDialog *made) { reportHelpFailures(made); });
 }
 
 void frmMain::showUnansweredMessages()
 {
-    showOneAtATime(m_frmUnAns, this, [this](frmUnAns *made) {
+    showOneAtATime(m_frmUnAns, m_bot->training(), this, [this](frmUnAns *made) {
         reportHelpFailures(made);
         // A line that the training answers by now says so instead of suggesting answers.
-        made->setLookup([](const QString &line) { return ReplyEngine::ChooseResponse(line, 1); });
+        EntryTable &table = m_bot->training().table();
+        made->setLookup(
+            [&table](const QString &line) { return ReplyEngine::ChooseResponse(table, line, 1); });
     });
 }
 
@@ -635,8 +638,8 @@ void frmMain::mnuTools_Click()
     m_mnuToolsSendRoomMsg->setEnabled(connected);
     m_mnuToolsChangeRoom->setEnabled(connected);
     m_mnuToolsSaveDiscussion->setEnabled(connected);
-    // The lines waiting for an answer, as the unanswered messages dialog would list them.
-    const qsizetype waiting = modDatabase::ReadUnanswered().size();
+    // The lines waiting for an answer, as UnAns.dat keeps their count.
+    const qint64 waiting = m_bot->training().unanswered().lineCount();
     m_toolsUnansweredMessages->setText(waiting > 0
             ? QStringLiteral("Unanswered Messages (%1)...").arg(waiting)
             : QStringLiteral("Unanswered Messages..."));

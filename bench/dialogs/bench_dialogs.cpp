@@ -33,7 +33,7 @@ template<typename Dialog> Dialog *open(double *took)
 {
     QElapsedTimer timer;
     timer.start();
-    auto *dialog = new Dialog;
+    auto *dialog = new Dialog(modDatabase::currentStore());
     dialog->show();
     QApplication::processEvents();
     *took = ms(timer);

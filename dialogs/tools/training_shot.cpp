@@ -9,7 +9,7 @@
 #include "controls/tools/shots.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
-#include "training/modDatabase.h"
+#include "training/trainingstore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,7 +50,7 @@ int shootAll(const QDir &folder, int zoom)
     QTemporaryDir data;
     if (!data.isValid())
         return 1;
-    modDatabase::setDataFolder(data.path());
+    TrainingStore store(data.path());
 
     const modDatabase::TrainingEntry samples[] = {
         { "hello", "hi there, how are you?", "hey", "hello to you" },
@@ -65,15 +65,15 @@ int shootAll(const QDir &folder, int zoom)
             "and an answer just as long as the message before it", "", "" },
     };
     for (const auto &entry : samples) {
-        modDatabase::AppendEntry();
-        modDatabase::setEntry(modDatabase::CurrentIndex(), entry);
+        store.table().append();
+        store.table().setEntry(store.table().currentIndex(), entry);
     }
     for (const char *line : { "whats up", "do you like music", "asl", "are you a bot" })
-        modDatabase::AppendUnanswered(QString::fromLatin1(line));
+        store.unanswered().append(QString::fromLatin1(line));
 
     bool ok = true;
     {
-        auto *training = new frmTraining;
+        auto *training = new frmTraining(store);
         ok &= open(*training);
         ok &= shoot(*training, folder, QStringLiteral("frmTraining-browsing"), zoom);
         auto *list = training->findChild<QTreeView *>(QStringLiteral("lstTraining"));
@@ -87,7 +87,7 @@ int shootAll(const QDir &folder, int zoom)
         delete training;
     }
     {
-        auto *unans = new frmUnAns;
+        auto *unans = new frmUnAns(store);
         ok &= open(*unans);
         auto *list = unans->findChild<QTreeView *>(QStringLiteral("lstUnAns"));
         clickRow(list, 3);

@@ -41,7 +41,14 @@ struct BotRig
     QTime clock { 14, 5, 9 };
     QDate day { 2026, 3, 14 };
     QList<ManualTicks *> ticks; // owned by the minute timers
+    // The training the bot answers from; null for the current store.
+    TrainingStore *training = nullptr;
     BotController bot { environment() };
+
+    BotRig() = default;
+    explicit BotRig(TrainingStore &store)
+        : training(&store)
+    { }
 
     BotEnvironment environment()
     {
@@ -55,6 +62,7 @@ struct BotRig
             return t;
         };
         e.randomSeed = Seed;
+        e.training = training;
         return e;
     }
 

@@ -5,7 +5,7 @@
 #include "bot/conversationmodel.h"
 #include "bot/replyengine.h"
 #include "recordingsends.h"
-#include "training/modDatabase.h"
+#include "training/trainingstore.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -16,14 +16,14 @@ namespace {
 
 const QString Esc = QString(QChar(27));
 
-// Entries as "Message|Response1|Response2|Response3", appended in this order.
-void train(const QStringList &entries)
+// Entries as "Message|Response1|Response2|Response3", appended in this order to an empty table.
+void fill(EntryTable &table, const QStringList &entries)
 {
-    modDatabase::clearTrainingTable();
+    table.clear();
     for (const QString &line : entries) {
         const QStringList f = (line + "|||").split('|');
-        modDatabase::AppendEntry();
-        modDatabase::setEntry(modDatabase::CurrentIndex(), { f.at(0), f.at(1), f.at(2), f.at(3) });
+        table.append();
+        table.setEntry(table.currentIndex(), { f.at(0), f.at(1), f.at(2), f.at(3) });
     }
 }
 
@@ -103,9 +103,10 @@ QString stripFormattingStepByStep(QString text)
 }
 
 // The engine alone: a recorder for its sends, its own log, conversations, settings, clock and
-// draws.
+// draws, on the given training.
 struct EngineRig
 {
+    TrainingStore &training;
     RecordingSends sends;
     ChatLog log;
     ConversationModel conversations;
@@ -116,9 +117,14 @@ struct EngineRig
     QStringList said;
     ReplyEngine engine { sends, log, conversations, settings,
         BotClock { [this] { return now; }, [this] { return time; } }, random,
-        [this](const QString &text) { said.append(text); } };
+        [this](const QString &text) { said.append(text); }, training.table(),
+        training.unanswered() };
 
-    EngineRig() { settings.DefaultResponse = QStringLiteral("ok"); }
+    explicit EngineRig(TrainingStore &store)
+        : training(store)
+    {
+        settings.DefaultResponse = QStringLiteral("ok");
+    }
 };
 
 } // namespace
@@ -161,14 +167,17 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<StoreAndData> m_store;
+    // The training of each test, its files in the test's data folder.
+    std::unique_ptr<TrainingStore> m_training;
     std::unique_ptr<BotRig> m_rig;
 
     BotController &bot() { return m_rig->bot; }
     void startAnswering(const QString &defaultResponse = "ok");
-    QStringList unanswered() const { return modDatabase::ReadUnanswered(); }
+    void train(const QStringList &entries) { fill(m_training->table(), entries); }
+    QStringList unanswered() const { return m_training->unanswered().readLines(); }
     bool hasUnansweredFile() const
     {
-        return QFile::exists(modDatabase::dataFolder() + "/UnAns.dat");
+        return QFile::exists(m_training->filePath("UnAns.dat"));
     }
 };
 
@@ -176,15 +185,15 @@ void tst_replyengine::init()
 {
     m_store = std::make_unique<StoreAndData>();
     QVERIFY(m_store->isValid());
-    modDatabase::clearTrainingTable();
-    m_rig = std::make_unique<BotRig>();
+    m_training = std::make_unique<TrainingStore>(m_store->path());
+    m_rig = std::make_unique<BotRig>(*m_training);
     m_rig->holdSendPM();
 }
 
 void tst_replyengine::cleanup()
 {
     m_rig.reset();
-    modDatabase::clearTrainingTable();
+    m_training.reset();
     m_store.reset();
 }
 
@@ -674,7 +683,7 @@ void tst_replyengine::partOutcomes()
     QFETCH(QString, message);
     QFETCH(QStringList, sent);
     train({ "hello|hi there" });
-    EngineRig rig;
+    EngineRig rig(*m_training);
     if (limited)
         rig.sends.limited.insert("bob");
     rig.conversations.FindOrAddConversation("old", "14:00:00", rig.now);
@@ -717,8 +726,8 @@ void tst_replyengine::partChooseResponseIsALookup()
     QFETCH(QString, text);
     QFETCH(int, number);
     train({ "hello|one|two|three", "good day|day one|day two|" });
-    QTEST(ReplyEngine::ChooseResponse(text, number), "response");
-    QTEST(ReplyEngine::ChooseResponse(text, number), "response");
+    QTEST(ReplyEngine::ChooseResponse(m_training->table(), text, number), "response");
+    QTEST(ReplyEngine::ChooseResponse(m_training->table(), text, number), "response");
     QCOMPARE(bot().conversations()->count(), 0);
     QVERIFY(!hasUnansweredFile());
 }

@@ -32,7 +32,7 @@ struct Rig : DialogRig<frmTraining>
     Command *cmdAdd, *cmdEdit, *cmdSave, *cmdDelete, *cmdClose;
 
     explicit Rig(QWidget *parent = nullptr)
-        : DialogRig(parent)
+        : DialogRig(modDatabase::currentStore(), parent)
     {
         lstTraining = child<QTreeView>("lstTraining");
         txtFilter = child<QLineEdit>("txtFilter");

@@ -26,6 +26,10 @@ const QStringList Trained = { "hello|hi there||" };
 // An open unanswered messages dialog with its controls.
 struct Rig : DialogRig<frmUnAns>
 {
+    Rig()
+        : DialogRig(modDatabase::currentStore())
+    { }
+
     QTreeView *lstUnAns = child<QTreeView>("lstUnAns");
     QLineEdit *txtMessage = child<QLineEdit>("txtMessage");
     QLineEdit *txtResponse1 = child<QLineEdit>("txtResponse1");

@@ -1,5 +1,7 @@
 #include "training/trainingtablemodel.h"
 
+#include "training/trainingstore.h"
+
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -7,11 +9,19 @@
 
 namespace {
 
+// The store of the test under way.
+std::unique_ptr<TrainingStore> store;
+
+EntryTable &table()
+{
+    return store->table();
+}
+
 void fill(const QStringList &messages)
 {
     for (const QString &m : messages) {
-        modDatabase::AppendEntry();
-        modDatabase::setEntry(modDatabase::CurrentIndex(), { m, m + "!", QString(), QString() });
+        table().append();
+        table().setEntry(table().currentIndex(), { m, m + "!", QString(), QString() });
     }
 }
 
@@ -33,9 +43,9 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        modDatabase::setDataFolder(m_dir.path());
-        modDatabase::clearTrainingTable();
+        store = std::make_unique<TrainingStore>(m_dir.path());
     }
+    void cleanup() { store.reset(); }
 
     void showsTheTableLive();
     void editsReachEveryViewAndTheTable();
@@ -49,34 +59,34 @@ private:
 void tst_trainingtablemodel::showsTheTableLive()
 {
     fill({ "a", "b" });
-    TrainingTableModel model;
+    TrainingTableModel model(*store);
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 2);
     QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Message");
     QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Response1");
     QCOMPARE(model.index(1, 0).data().toString(), "b");
     QCOMPARE(model.index(1, 1).data().toString(), "b!");
-    modDatabase::setEntry(0, { "a", "one", "two", "" });
+    table().setEntry(0, { "a", "one", "two", "" });
     QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(), "one\ntwo");
 }
 
 void tst_trainingtablemodel::editsReachEveryViewAndTheTable()
 {
     fill({ "a", "b", "c" });
-    TrainingTableModel model;
+    TrainingTableModel model(*store);
     TrainingTableFilter first(model);
     TrainingTableFilter second(model);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     QVERIFY(model.setEntry(1, { "bee", "buzz", "", "" }));
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(modDatabase::TrainingTable().at(1).Message, "bee");
+    QCOMPARE(table().entries().at(1).Message, "bee");
     QCOMPARE(rows(first), QStringList({ "a", "bee", "c" }));
     QCOMPARE(rows(second), QStringList({ "a", "bee", "c" }));
 
     QPersistentModelIndex c = model.index(2, 0);
     QVERIFY(model.deleteEntry(0));
-    QCOMPARE(modDatabase::EntryCount(), 2);
+    QCOMPARE(table().count(), 2);
     QCOMPARE(c.row(), 1); // a row follows its entry
     QCOMPARE(rows(first), QStringList({ "bee", "c" }));
     QCOMPARE(rows(second), QStringList({ "bee", "c" }));
@@ -87,7 +97,7 @@ void tst_trainingtablemodel::editsReachEveryViewAndTheTable()
 void tst_trainingtablemodel::changesMadeBesideTheModel()
 {
     fill({ "a" });
-    TrainingTableModel model;
+    TrainingTableModel model(*store);
     fill({ "b" });
     QCOMPARE(model.rowCount(), 1); // not announced yet
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -96,7 +106,7 @@ void tst_trainingtablemodel::changesMadeBesideTheModel()
     QCOMPARE(rows(model), QStringList({ "a", "b" }));
 
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    modDatabase::clearTrainingTable();
+    table().clear();
     fill({ "x", "y" });
     model.refresh();
     QCOMPARE(reset.size(), 1);
@@ -106,7 +116,7 @@ void tst_trainingtablemodel::changesMadeBesideTheModel()
 void tst_trainingtablemodel::filterNarrowsAndKeepsLaterEntriesOut()
 {
     fill({ "apple", "banana", "cherry" });
-    TrainingTableModel model;
+    TrainingTableModel model(*store);
     TrainingTableFilter view(model);
     // Entries appended after the view opened are not its rows, unless it shows them.
     const int later = model.appendEntry({ "date", "", "", "" });

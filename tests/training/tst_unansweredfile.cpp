@@ -1,5 +1,6 @@
 #include "tests/support/files.h"
 #include "training/modDatabase.h"
+#include "training/trainingstore.h"
 #include "training/unansweredfile.h"
 
 #include <QFile>
@@ -141,6 +142,43 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(m_path), QByteArray("first\r\nsecond\r\n"));
     }
 
+    // The count of lines is kept as lines come and go: the file is read once, a missing file is
+    // not made by counting, and a line cut short by the file's end is not a line.
+    void lineCountKept()
+    {
+        QCOMPARE(m_file->lineCount(), 0);
+        QVERIFY(!QFile::exists(m_path));
+        QVERIFY(writeFileBytes(m_path, "one\r\ntwo\r\nthree"));
+        m_file->setPath(QString());
+        m_file->setPath(m_path);
+        QCOMPARE(m_file->lineCount(), 2);
+        QVERIFY(writeFileBytes(m_path, "one\r\ntwo\r\nthree\r\n"));
+        m_file->setPath(QString());
+        m_file->setPath(m_path);
+        QCOMPARE(m_file->lineCount(), 3);
+        QCOMPARE(m_file->append(QStringLiteral("four")), UnansweredFile::Recorded);
+        QCOMPARE(m_file->append(QStringLiteral("five")), UnansweredFile::Recorded);
+        QCOMPARE(m_file->lineCount(), 5);
+        QVERIFY(m_file->removeFirst(2));
+        QCOMPARE(m_file->lineCount(), 3);
+        QCOMPARE(m_file->readLines(2), QStringList({ "three", "four" }));
+        QVERIFY(m_file->remove());
+        QCOMPARE(m_file->lineCount(), 0);
+        QVERIFY(!QFile::exists(m_path));
+    }
+
+    // The first lines only, each without its end, whichever end it has.
+    void firstLines()
+    {
+        QVERIFY(writeFileBytes(m_path, "a\r\nb\nc\r\nd"));
+        QCOMPARE(m_file->readLines(0), QStringList());
+        QCOMPARE(m_file->readLines(2), QStringList({ "a", "b" }));
+        QCOMPARE(m_file->readLines(10), QStringList({ "a", "b", "c", "d" }));
+        QCOMPARE(m_file->readLines(10), m_file->readLines());
+        QVERIFY(QFile::remove(m_path));
+        QCOMPARE(m_file->readLines(3), QStringList());
+    }
+
     // The training database's functions reach the same file in its data folder.
     void databaseForwards()
     {
@@ -152,8 +190,8 @@ private Q_SLOTS:
         QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "two" }));
         QVERIFY(modDatabase::DeleteUnanswered());
         QVERIFY(modDatabase::ReadUnanswered().isEmpty());
-        QCOMPARE(&modDatabase::unansweredFile(), &UnansweredFile::instance());
-        QCOMPARE(UnansweredFile::instance().path(), m_path);
+        QCOMPARE(&modDatabase::unansweredFile(), &modDatabase::currentStore().unanswered());
+        QCOMPARE(modDatabase::currentStore().unanswered().path(), m_path);
     }
 
 private:

@@ -27,6 +27,12 @@ template<typename Form> FormMaker dialog()
     return [](BotController *) { return std::make_unique<Form>(); };
 }
 
+// A view of the bot's training.
+template<typename Form> FormMaker trainingDialog()
+{
+    return [](BotController *bot) { return std::make_unique<Form>(bot->training()); };
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FormMaker)
@@ -72,11 +78,11 @@ private Q_SLOTS:
                    "lstMsg", "cmdAddMsg", "cmdDeleteMsg", "lblHelp", "lblHelpTitle", "cmdCancel",
                    "cmdSave" };
         QTest::newRow("frmTraining")
-            << "frmTraining" << dialog<frmTraining>()
+            << "frmTraining" << trainingDialog<frmTraining>()
             << QStringList { "fTraining", "lstTraining", "cmdDelete", "cmdEdit", "cmdAdd", "fEdit",
                    "txtMessage", "txtResponse1", "txtResponse2", "txtResponse3", "cmdSave",
                    "lblHelp", "lblHelpTitle", "cmdClose" };
-        QTest::newRow("frmUnAns") << "frmUnAns" << dialog<frmUnAns>()
+        QTest::newRow("frmUnAns") << "frmUnAns" << trainingDialog<frmUnAns>()
                                   << QStringList { "lstUnAns", "fEdit", "txtMessage",
                                          "txtResponse1", "cmdSave", "lblHelp", "lblHelpTitle",
                                          "cmdClose" };

@@ -1269,7 +1269,9 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
         m_folder.filePath(QStringLiteral("settings.ini")));
     QVERIFY(!modSettings::SettingsExist());
 
-    BotRun run(NatterlyOptions(), false);
+    NatterlyOptions options;
+    options.dataDir = m_folder.path();
+    BotRun run(options, false);
     QVERIFY(run.bot()->isFirstStart());
     BotController &bot = *run.bot();
     frmMain window(&bot);
@@ -1326,7 +1328,9 @@ void tst_frmMain::namedPlatformGetsTheWindow()
     QVERIFY(headlessWanted(program + QStringList { QStringLiteral("--headless") }));
 
     m_window.reset();
-    BotRun run(NatterlyOptions(), false);
+    NatterlyOptions options;
+    options.dataDir = m_folder.path();
+    BotRun run(options, false);
     frmMain window(run.bot());
     window.showAtStartUp(run.bot()->isFirstStart());
     frmMain *shown = nullptr;

@@ -63,7 +63,7 @@ QString tst_trainingroad::ask(WSock *client, QSignalSpy &received)
 
 void tst_trainingroad::trainInDialog(const QString &response)
 {
-    DialogRig<frmUnAns> rig;
+    DialogRig<frmUnAns> rig(modDatabase::currentStore());
     rig.dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(rig.dialog));
     auto *list = rig.child<QTreeView>("lstUnAns");
