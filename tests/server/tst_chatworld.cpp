@@ -117,8 +117,9 @@ struct Rig
     qint64 now = 0;
     QStringList log;
     QStringList heard;
-    std::unique_ptr<ChatWorld> world;
+    // The members outlive the world, as the sessions of a server do.
     std::vector<std::unique_ptr<FakeMember>> members;
+    std::unique_ptr<ChatWorld> world;
 };
 
 ChatWorld::Rules rulesWith(int capacity, const QHash<QString, QString> &topics = {})
