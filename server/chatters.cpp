@@ -244,8 +244,7 @@ SimulatedChatters::SimulatedChatters(
 SimulatedChatters::SimulatedChatters(
     YchtServer *server, const ChatterSettings &settings, QObject *parent)
     : SimulatedChatters(server ? &server->world() : nullptr, settings, parent)
-{
-}
+{ }
 
 void SimulatedChatters::setClock(Clock clock)
 {

@@ -64,9 +64,8 @@ const QString FloodSummary = QStringLiteral("%1 more packets of %2 dropped for f
 ChatWorld::Rules worldRules(const ServerSettings &s)
 {
     const Accounts accounts = s.accounts;
-    return { s.roomCapacity, s.topics, [accounts](const QString &key) {
-                return accounts.contains(key);
-            } };
+    return { s.roomCapacity, s.topics,
+        [accounts](const QString &key) { return accounts.contains(key); } };
 }
 
 // A quarter of the shortest deadline: the packet's, the idle client's and the stalled queue's
@@ -90,7 +89,8 @@ YchtServer::YchtServer(const ServerSettings &settings, QObject *parent)
     , m_chatServer(new ConnectionListener(this))
     , m_sweepTimer(new QTimer(this))
     , m_tokens(settings.tokenLifetimeMs, settings.ticketCapacity, settings.ticketsPerUser)
-    , m_world(worldRules(settings), [load = m_load] { return load->now(); },
+    , m_world(
+          worldRules(settings), [load = m_load] { return load->now(); },
           [this](const QString &line) { log(line); })
     , m_clockSource(*m_load)
     , m_connectionLog(ConnectionLogLines, LogWindowMs)
@@ -604,4 +604,3 @@ void YchtServer::handleChatLogin(ServerSession *s, const QByteArray &payload)
     logUser(QStringLiteral("login of %1 from %2").arg(name, s->peer));
     s->deliver(buildPacket(TypeLogin, QStringList { name }));
 }
-

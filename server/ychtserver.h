@@ -20,7 +20,9 @@ class ServerLoad;
 class ServerSession;
 class LoginConnection;
 
-// The chat server: the HTTP login leg on one port, the YCHT chat leg on another.
+// The chat server's network front: the HTTP login leg on one port, the YCHT chat leg on another,
+// with their connection limits, memory budgets, deadlines, sessions and flood control. What the
+// members say and do is its ChatWorld's business; a session is a member of it once logged in.
 class YchtServer : public QObject
 {
     Q_OBJECT

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzedDataProvider in(data, size);
     ChatWorld::Rules rules;
     rules.roomCapacity = 3;
-    ChatWorld world(rules, [] { return qint64(0); }, [](const QString &) { });
+    ChatWorld world(
+        rules, [] { return qint64(0); }, [](const QString &) {});
     Listener speaker;
     Listener listener;
     Listener other;

@@ -21,8 +21,7 @@ class FakeMember : public ChatWorld::Member
 public:
     explicit FakeMember(QStringList *heard)
         : m_heard(heard)
-    {
-    }
+    { }
 
 protected:
     void deliver(const QByteArray &packet) override
@@ -32,8 +31,7 @@ protected:
             || AnnouncedLength(packet) != quint32(packet.size() - HeaderSize)) {
             event = QStringLiteral("broken packet");
         } else {
-            event = describe(
-                quint8(packet.at(TypeOffset)), SplitFields(packet.mid(HeaderSize)));
+            event = describe(quint8(packet.at(TypeOffset)), SplitFields(packet.mid(HeaderSize)));
         }
         m_heard->append(name() + QStringLiteral(": ") + event);
     }
@@ -81,7 +79,7 @@ struct Rig
 {
     explicit Rig(ChatWorld::Rules rules = {})
         : world(std::make_unique<ChatWorld>(
-              rules, [this] { return now; }, [this](const QString &line) { log.append(line); }))
+            rules, [this] { return now; }, [this](const QString &line) { log.append(line); }))
     {
         for (const char *name : { "alice", "bobby", "carol" }) {
             members.push_back(std::make_unique<FakeMember>(&heard));
@@ -119,8 +117,9 @@ struct Rig
     qint64 now = 0;
     QStringList log;
     QStringList heard;
-    std::unique_ptr<ChatWorld> world;
+    // The members outlive the world, as the sessions of a server do.
     std::vector<std::unique_ptr<FakeMember>> members;
+    std::unique_ptr<ChatWorld> world;
 };
 
 ChatWorld::Rules rulesWith(int capacity, const QHash<QString, QString> &topics = {})
@@ -185,8 +184,9 @@ private Q_SLOTS:
             << 2 << QStringList { aliceIn, bobbyIn, "bobby cmd join Lounge" }
             << QStringList { "bobby: join Lounge [] alice,bobby" };
         QTest::newRow("one who is refused stays where it was")
-            << 2 << QStringList { aliceIn, bobbyIn, carolInGarden, "carol cmd join Lounge",
-                      "carol say Garden|still here" }
+            << 2
+            << QStringList { aliceIn, bobbyIn, carolInGarden, "carol cmd join Lounge",
+                   "carol say Garden|still here" }
             << QStringList { "carol: say Garden carol: still here" };
 
         QTest::newRow("room text reaches every member, the sender too")

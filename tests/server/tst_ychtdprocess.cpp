@@ -5,7 +5,9 @@
 #include "tests/support/ychtdoutput.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -195,6 +197,61 @@ private Q_SLOTS:
         QVERIFY(hears(alice.get(), bobby.get(), QStringLiteral("under fire"), 20000));
         QVERIFY(ychtd.openFiles() < 64);
         QVERIFY(!ychtd.log().contains("cannot accept"));
+    }
+
+    // A stranger who logs in under the bot's name: without accounts anyone may give any name,
+    // so the bot keeps it; with accounts the password proves who is who, and the new login
+    // takes the name over.
+    void aNameOnlineIsTakenOverOnlyWithAccounts_data()
+    {
+        QTest::addColumn<bool>("withAccounts");
+        QTest::newRow("without accounts: the first keeps it") << false;
+        QTest::newRow("with accounts: the new login takes it") << true;
+    }
+    void aNameOnlineIsTakenOverOnlyWithAccounts()
+    {
+        QFETCH(bool, withAccounts);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QStringList arguments;
+        if (withAccounts) {
+            const QString path = dir.filePath(QStringLiteral("accounts.txt"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("natbot:secret\nbobby:secret\n");
+            file.close();
+            arguments = QStringList { QStringLiteral("--accounts"), path };
+        }
+        Ychtd ychtd;
+        QVERIFY(ychtd.start(arguments));
+        auto bot = ychtd.loggedIn(QStringLiteral("natbot"));
+        auto bobby = ychtd.loggedIn(QStringLiteral("bobby"));
+        QVERIFY(bot && bobby);
+        QSignalSpy botErrors(bot.get(), &WSock::Error);
+
+        auto stranger = ychtd.client(QStringLiteral("NatBot"));
+        QSignalSpy strangerConnected(stranger.get(), &WSock::Connected);
+        QSignalSpy strangerErrors(stranger.get(), &WSock::Error);
+        stranger->ychtConnect();
+        QVERIFY(strangerConnected.wait(20000));
+        QCOMPARE(strangerConnected.constFirst().constFirst().toBool(), withAccounts);
+        if (withAccounts) {
+            QTRY_COMPARE_WITH_TIMEOUT(botErrors.size(), 1, 20000);
+            QCOMPARE(botErrors.constFirst().constFirst().toString(),
+                QStringLiteral("Logged off: you logged in from another place."));
+            QTRY_VERIFY_WITH_TIMEOUT(!bot->isConnected(), 20000);
+        } else {
+            QCOMPARE(strangerErrors.constFirst().constFirst().toString(),
+                QStringLiteral("Login refused: that name is in use."));
+            QVERIFY(bot->isConnected());
+            QVERIFY(botErrors.isEmpty());
+        }
+        // Whoever holds the name now hears what is told to it.
+        WSock *holder = withAccounts ? stranger.get() : bot.get();
+        QSignalSpy heard(holder, &WSock::ReceivedPrivateMessage);
+        bobby->ychtSendPrivateMessage(QStringLiteral("natbot"), QStringLiteral("who are you?"));
+        QVERIFY(heard.wait(20000));
+        QCOMPARE(heard.constFirst().at(1).toString(), QStringLiteral("who are you?"));
     }
 
     // Standard error is a pipe nobody reads: once it is full, lines wait in the server's buffer

@@ -799,8 +799,7 @@ private Q_SLOTS:
         const qint64 maxBacklog = 8 * 1024 * 1024;
         QTimer talker;
         connect(&talker, &QTimer::timeout, this, [&] {
-            for (int i = 0;
-                 i < 50 && heard + 2000 > said && server->backlogBytes() < maxBacklog;
+            for (int i = 0; i < 50 && heard + 2000 > said && server->backlogBytes() < maxBacklog;
                  ++i, ++said)
                 server->world().submit(
                     &loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(said));
@@ -834,7 +833,8 @@ private Q_SLOTS:
         QSignalSpy toBobby(bobby.get(), &WSock::ReceivedMessage);
         const QByteArray filler(400, 'x');
         for (int i = 0; i < 200; ++i)
-            server->world().submit(&loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(i));
+            server->world().submit(
+                &loud, TypeMessage, "Lounge\x01" + filler + QByteArray::number(i));
         QVERIFY(server->backlogBytes() > settings.writeBacklogBudget);
         QTRY_COMPARE(toAlice.size(), 200);
         QTRY_COMPARE(toBobby.size(), 200);
