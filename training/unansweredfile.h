@@ -30,10 +30,12 @@
 // size limit) takes back what it wrote, and is reported once until a write succeeds again.
 //
 // Full is not forever: the file remembers who sent each line it recorded (lines it found in the
-// file, or that came without a sender, belong to no one and stay). When the file is full, the
-// line of a sender who holds fewer lines in it than the sender with the most takes the place of
-// the oldest line of that sender, so that the lines are shared out evenly among the senders; of
-// two senders holding as many lines, the one whose first line came later counts as holding more.
+// file, or that came without a sender, belong to no one and stay). When the file is full, a
+// sender's line takes the place of the oldest line of the sender with the most lines in it, as
+// long as the sender, with the new line, holds fewer lines than that one did; of two senders
+// holding as many lines, the one whose first line came later counts as holding more. So the
+// lines are shared out ever more evenly among the senders, and a sender with as many as the
+// most is left out.
 // The line waits in memory, with at most WaitingLimit others, until the file is rewritten
 // (whole lines, atomically) with the replaced lines left out and the waiting ones at its end; it
 // is rewritten at once, or RewriteIntervalMs after the rewrite before, and at the latest when
