@@ -355,6 +355,27 @@ private Q_SLOTS:
         QCOMPARE(lines.mid(lines.size() - 2), QStringList({ "one", "two" }));
     }
 
+    // A flood of new names after the file is full: at most WaitingLimit lines wait in memory
+    // between rewrites, the others are counted; the file keeps its bound.
+    void waitingLinesBounded()
+    {
+        for (int i = 0; i < UnansweredFile::FileLineLimit; ++i) {
+            QCOMPARE(m_file->append(QStringLiteral("m%1").arg(i),
+                         QStringLiteral("stranger%1").arg(i % 200)),
+                UnansweredFile::Recorded);
+        }
+        const int flood = UnansweredFile::WaitingLimit + 500;
+        for (int i = 0; i < flood; ++i)
+            m_file->append(QStringLiteral("n%1").arg(i), QStringLiteral("new%1").arg(i));
+        QCOMPARE(m_file->waitingLines(), UnansweredFile::WaitingLimit);
+        // One went at once, in the first rewrite.
+        QCOMPARE(m_file->leftOutByFile(), flood - 1 - UnansweredFile::WaitingLimit);
+        m_file->close();
+        const QStringList lines = m_file->readLines();
+        QCOMPARE(lines.size(), UnansweredFile::FileLineLimit);
+        QCOMPARE(lines.constLast(), QStringLiteral("n%1").arg(UnansweredFile::WaitingLimit));
+    }
+
     // Training while lines wait: the trained lines and the replaced ones go, the waiting lines
     // come at the end, and there is room again.
     void trainingWhileLinesWait()
