@@ -1,5 +1,7 @@
 #include "bot/chatlog.h"
 
+#include "core/textfunctions.h"
+
 #include <cmath>
 
 ChatLog::ChatLog(QObject *parent)
@@ -11,14 +13,7 @@ ChatLog::ChatLog(QObject *parent)
 
 QString ChatLog::oneLine(const QString &text)
 {
-    QString out = text;
-    for (QChar &c : out) {
-        // C0 and C1 controls, DEL, and the line and paragraph separators.
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return out;
+    return blankControls(text);
 }
 
 void ChatLog::setColour(quint32 rgb)

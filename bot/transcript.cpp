@@ -172,6 +172,7 @@ void Transcript::flush()
 {
     if (m_buffer.isEmpty())
         return;
+    followPath();
     if (m_fd >= 0)
         writeOut(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
@@ -237,10 +238,34 @@ bool Transcript::openFor(const QDate &date)
     if (m_fileDate != date)
         removeOldFiles(date);
     m_fd = fd;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    m_lastPathCheck = now().toMSecsSinceEpoch();
     m_fileDate = date;
     m_dayBytes = info.st_size;
     m_buffer.setDescriptor(fd);
     return true;
+}
+
+void Transcript::followPath()
+{
+    if (m_fd < 0)
+        return;
+    const qint64 ms = now().toMSecsSinceEpoch();
+    // A clock put back counts as time gone by.
+    if (ms >= m_lastPathCheck && ms - m_lastPathCheck < PathCheckIntervalMs)
+        return;
+    m_lastPathCheck = ms;
+    struct stat info = {};
+    if (::stat(QFile::encodeName(m_fileName).constData(), &info) == 0 && info.st_dev == m_device
+        && info.st_ino == m_inode)
+        return;
+    // The bound counts what the file at the path holds, and the lines that wait for it.
+    m_buffer.setDescriptor(-1);
+    ::close(m_fd);
+    m_fd = -1;
+    if (openFor(m_fileDate))
+        m_dayBytes += m_buffer.size();
 }
 
 bool Transcript::writeOut(const char *data, qsizetype size)

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <sys/types.h>
 
 class ChatLog;
 
@@ -43,6 +44,10 @@ QString plainLine(const QString &line);
 // written, and one line at the day's end (the first line of the next day, or the close) says how
 // many; limitReached reports the bound once a day. Transcripts older than keepDays() days are
 // removed when a day's file is opened.
+//
+// Before the lines that wait are written, at most once a second by the clock, the path is looked
+// at: when it no longer names the open file (it was deleted, or moved away and replaced), the
+// file at the path is opened, or made, and the lines go there.
 class Transcript : public QObject
 {
     Q_OBJECT
@@ -58,6 +63,7 @@ public:
     static constexpr int DefaultMaxMiB = 64;
     static constexpr int DefaultKeepDays = 30;
     static constexpr qsizetype BufferSize = 64 * 1024;
+    static constexpr int PathCheckIntervalMs = 1000;
 
     struct Settings
     {
@@ -109,6 +115,8 @@ Q_SIGNALS:
 private:
     QDateTime now() const;
     bool openFor(const QDate &date);
+    // Opens the day's file again when the path no longer names the open one.
+    void followPath();
     void closeFile();
     void writeLeftOutLine(const QDateTime &stamp);
     bool writeOut(const char *data, qsizetype size);
@@ -123,6 +131,9 @@ private:
     QString m_fileName;
     QDate m_fileDate;
     int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    qint64 m_lastPathCheck = 0;
     qint64 m_dayBytes = 0;
     qint64 m_dailyLimit = qint64(DefaultMaxMiB) * 1024 * 1024;
     int m_keepDays = DefaultKeepDays;

@@ -1,5 +1,6 @@
 #include "core/textfunctions.h"
 
+#include <algorithm>
 #include <cmath>
 
 QStringView trimSpaces(QStringView text)
@@ -21,6 +22,29 @@ QString trimSpaces(const QString &text)
 bool isBlank(QStringView text)
 {
     return trimSpaces(text).isEmpty();
+}
+
+namespace {
+
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator
+        || c == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+QString blankControls(const QString &text)
+{
+    const auto first = std::find_if(text.cbegin(), text.cend(), isControl);
+    if (first == text.cend())
+        return text;
+    QString out = text;
+    for (auto it = out.begin() + (first - text.cbegin()); it != out.end(); ++it) {
+        if (isControl(*it))
+            *it = QLatin1Char(' ');
+    }
+    return out;
 }
 
 double roundHalfToEven(double x)

@@ -163,6 +163,64 @@ private Q_SLOTS:
             QByteArray("2026-12-17 09:00:00 earlier\n2026-12-17 14:03:05 later\n"));
     }
 
+    // A day's file deleted, moved away (as a log rotation does) or replaced (as an editor saves:
+    // a new file renamed over it) while it is open: the path is looked at again at most once a
+    // second, and from then on the lines go to the file at the path, made anew when there is
+    // none. Until then they still go to the open file.
+    void followsThePath_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("atPath");
+        QTest::addColumn<QByteArray>("moved");
+        QTest::newRow("deleted") << "rm" << QByteArray() << QByteArray();
+        QTest::newRow("moved away") << "mv" << QByteArray()
+                                    << QByteArray("2026-12-17 14:03:05 first\n"
+                                                  "2026-12-17 14:03:05 within the second\n");
+        QTest::newRow("saved by rename")
+            << "save" << QByteArray("2026-12-17 09:00:00 edited\n") << QByteArray();
+    }
+    void followsThePath()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, atPath);
+        QFETCH(QByteArray, moved);
+        const QString path = m_dir->filePath(QStringLiteral("transcript-2026-12-17.txt"));
+        const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.txt"));
+        Transcript transcript(m_dir->path(), clock());
+        QSignalSpy failed(&transcript, &Transcript::writeFailed);
+        transcript.addText(QStringLiteral("first\r\n"));
+        transcript.flush();
+        if (change == QLatin1String("rm")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QLatin1String("mv")) {
+            QVERIFY(QFile::rename(path, elsewhere));
+        } else {
+            QVERIFY(writeFileBytes(elsewhere, atPath));
+            QVERIFY(::rename(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(path).constData())
+                == 0);
+        }
+
+        m_now = m_now.addMSecs(999);
+        transcript.addText(QStringLiteral("within the second\r\n"));
+        transcript.flush();
+        QCOMPARE(fileBytes(path), change == QLatin1String("save") ? atPath : "(absent)");
+
+        m_now = m_now.addMSecs(1);
+        transcript.addText(QStringLiteral("a second later\r\n"));
+        transcript.flush();
+        m_now = m_now.addSecs(5);
+        transcript.addText(QStringLiteral("later\r\n"));
+        transcript.close();
+        QCOMPARE(fileBytes(path),
+            atPath
+                + "2026-12-17 14:03:06 a second later\n"
+                  "2026-12-17 14:03:11 later\n");
+        if (!moved.isEmpty())
+            QCOMPARE(fileBytes(elsewhere), moved);
+        QCOMPARE(failed.size(), 0);
+    }
+
     // The new day's lines go to the new day's file.
     void dayChange()
     {
