@@ -106,8 +106,10 @@ private:
 // more automatic sends waiting floods: the one with the most waiting loses its oldest (the
 // newcomer's own recipient on a tie). Otherwise the send goes of the recipient met most
 // recently (the user who first wrote or was written to last), its oldest: the newcomer itself
-// when its recipient is the newest. So a stream of new names loses its own sends and never
-// those of a user whose conversation began before the queue filled. The operator's own sends
+// when its recipient is the newest. So a stream of new names loses its own sends, never those
+// of a user whose conversation began before theirs (unless that user floods). A user who first
+// writes while one-off names fill the queue is the newest then: that first answer goes, later
+// ones wait their turn among the strangers' until one has gone out. The operator's own sends
 // and joins are never dropped. While there is no connection a send goes straight to WSock,
 // which refuses it with Error; what waits when the connection drops is discarded. Only one
 // join waits: a later one changes its room. Taking a send costs constant time; adding and
