@@ -51,6 +51,82 @@ void SenderLimit::sweep(qint64 nowMs)
     }
 }
 
+void Acquaintances::setBounds(int perKind, qint64 lifeMs)
+{
+    m_bound = std::max(1, perKind);
+    m_lifeMs = std::max<qint64>(1, lifeMs);
+    trim(m_strangers);
+    trim(m_known);
+}
+
+quint64 Acquaintances::meet(const QString &user, qint64 nowMs)
+{
+    return touch(user.toCaseFolded(), nowMs, false).firstMet;
+}
+
+void Acquaintances::sentTo(const QString &user, qint64 nowMs)
+{
+    touch(user.toCaseFolded(), nowMs, true);
+}
+
+bool Acquaintances::isAcquainted(const QString &user) const
+{
+    const auto it = m_users.find(user.toCaseFolded());
+    return it != m_users.end() && it->second.sent;
+}
+
+quint64 Acquaintances::firstMet(const QString &user) const
+{
+    const auto it = m_users.find(user.toCaseFolded());
+    return it == m_users.end() ? 0 : it->second.firstMet;
+}
+
+Acquaintances::User &Acquaintances::touch(const QString &key, qint64 nowMs, bool sent)
+{
+    expire(nowMs);
+    auto it = m_users.find(key);
+    if (it == m_users.end()) {
+        it = m_users.emplace(key, User()).first;
+        it->second.firstMet = ++m_lastMet;
+        it->second.sent = sent;
+        std::list<QString> &kind = sent ? m_known : m_strangers;
+        it->second.quiet = kind.insert(kind.end(), key);
+    } else if (sent && !it->second.sent) {
+        m_strangers.erase(it->second.quiet);
+        it->second.sent = true;
+        it->second.quiet = m_known.insert(m_known.end(), key);
+    } else {
+        std::list<QString> &kind = it->second.sent ? m_known : m_strangers;
+        kind.splice(kind.end(), kind, it->second.quiet);
+    }
+    it->second.lastMs = nowMs;
+    User &u = it->second; // the map keeps references through erasing others
+    trim(u.sent ? m_known : m_strangers);
+    return u;
+}
+
+void Acquaintances::expire(qint64 nowMs)
+{
+    for (std::list<QString> *kind : { &m_strangers, &m_known }) {
+        while (!kind->empty()) {
+            const auto it = m_users.find(kind->front());
+            if (nowMs - it->second.lastMs < m_lifeMs)
+                break;
+            m_users.erase(it);
+            kind->pop_front();
+        }
+    }
+}
+
+void Acquaintances::trim(std::list<QString> &kind)
+{
+    // The one just met stands last, and the bound is at least one: it stays.
+    while (int(kind.size()) > m_bound) {
+        m_users.erase(kind.front());
+        kind.pop_front();
+    }
+}
+
 struct SendQueue::Lane
 {
     QString key;
@@ -59,6 +135,13 @@ struct SendQueue::Lane
     int droppable = 0;
     std::list<Lane *>::iterator byDroppable;
     bool inTurn = false;
+    std::list<Lane *>::iterator turn;
+    // The room's lane: the bot's own talk and joins.
+    bool room = false;
+    // The recipient had been sent nothing when the lane began to wait.
+    bool stranger = false;
+    // When the recipient was first met; the room's lane counts as met before anyone.
+    quint64 firstMet = 0;
 };
 
 SendQueue::SendQueue(WSock *ycht, Clock clock, QObject *parent)
@@ -91,6 +174,7 @@ void SendQueue::setBound(int items)
 void SendQueue::sendPrivateMessage(
     const QString &user, const QString &text, Origin origin, Done done)
 {
+    m_acquaintances.meet(user, m_clock());
     submit({ Kind::PrivateMessage, user, text, origin == Automatic, std::move(done) });
 }
 
@@ -114,6 +198,7 @@ void SendQueue::joinRoom(const QString &room, Origin origin)
 
 bool SendQueue::answerAllowed(const QString &user)
 {
+    m_acquaintances.meet(user, m_clock());
     if (m_senders.admit(user, m_clock()))
         return true;
     ++m_unanswered;
@@ -132,24 +217,31 @@ void SendQueue::submit(Item item)
         m_joinRoom = item.target;
     }
     if (m_length >= m_bound) {
+        // The lane that loses a send: the fullest when it floods, else the newest met; the
+        // newcomer's own on a tie.
         Lane *fullest = mostDroppable();
-        if (item.droppable && (!fullest || lane.droppable + 1 >= fullest->droppable)) {
-            // The newcomer's own recipient waits the most: its oldest automatic send goes,
-            // the newcomer itself when it is the only one.
-            if (lane.droppable == 0) {
-                ++m_dropped;
-                if (!lane.inTurn)
-                    forget(lane);
-                if (item.done)
-                    item.done(false);
-                return;
-            }
-            dropFrom(lane);
-        } else if (fullest) {
-            dropFrom(*fullest);
+        const int own = lane.droppable + (item.droppable ? 1 : 0);
+        Lane *loser = nullptr;
+        if (std::max(own, fullest ? fullest->droppable : 0) >= FloodCount) {
+            loser = item.droppable && (!fullest || own >= fullest->droppable) ? &lane : fullest;
+        } else {
+            Lane *newest = newestDroppable();
+            loser = item.droppable && (!newest || lane.firstMet >= newest->firstMet) ? &lane
+                                                                                     : newest;
         }
-        // Otherwise everything waiting is the operator's or a join, and so is the newcomer:
-        // it waits past the bound.
+        if (loser == &lane && item.droppable && lane.droppable == 0) {
+            // The newcomer is its recipient's only automatic send: it goes itself.
+            ++m_dropped;
+            if (!lane.inTurn)
+                forget(lane);
+            if (item.done)
+                item.done(false);
+            return;
+        }
+        // Without a loser everything waiting is the operator's or a join, and so is the
+        // newcomer: it waits past the bound.
+        if (loser)
+            dropFrom(*loser);
     }
     push(lane, std::move(item));
     m_peakLength = std::max(m_peakLength, m_length);
@@ -158,8 +250,11 @@ void SendQueue::submit(Item item)
 
 void SendQueue::deliver(Item &item)
 {
-    if (m_ycht->isConnected())
+    if (m_ycht->isConnected()) {
         ++m_sent;
+        if (item.kind == Kind::PrivateMessage)
+            m_acquaintances.sentTo(item.target, m_clock());
+    }
     switch (item.kind) {
     case Kind::PrivateMessage:
         m_ycht->ychtSendPrivateMessage(item.target, item.text);
@@ -202,6 +297,8 @@ void SendQueue::clear()
     std::unordered_map<QString, std::unique_ptr<Lane>> lanes;
     lanes.swap(m_lanes);
     m_turns.clear();
+    m_strangerTurns.clear();
+    m_byFirstMet.clear();
     m_byDroppable.clear();
     m_maxDroppable = 0;
     m_joinWaiting = false;
@@ -236,6 +333,8 @@ SendQueue::Lane &SendQueue::laneFor(const Item &item)
     if (!lane) {
         lane = std::make_unique<Lane>();
         lane->key = key;
+        lane->room = item.kind != Kind::PrivateMessage;
+        lane->firstMet = lane->room ? 0 : m_acquaintances.firstMet(item.target);
     }
     return *lane;
 }
@@ -249,8 +348,20 @@ void SendQueue::push(Lane &lane, Item item)
         setDroppable(lane, lane.droppable + 1);
     if (!lane.inTurn) {
         lane.inTurn = true;
-        m_turns.push_back(&lane);
+        lane.stranger = !lane.room && !m_acquaintances.isAcquainted(lane.items.back().target);
+        enterTurn(lane);
     }
+}
+
+void SendQueue::enterTurn(Lane &lane)
+{
+    if (!lane.room && !lane.stranger && lane.droppable < FloodCount && !m_strangerTurns.empty()) {
+        lane.turn = m_turns.insert(m_strangerTurns.front()->turn, &lane);
+        return;
+    }
+    lane.turn = m_turns.insert(m_turns.end(), &lane);
+    if (lane.stranger)
+        m_strangerTurns.push_back(&lane);
 }
 
 SendQueue::Item SendQueue::takeNext()
@@ -259,6 +370,9 @@ SendQueue::Item SendQueue::takeNext()
     for (;;) {
         Lane *lane = m_turns.front();
         m_turns.pop_front();
+        // Strangers' lanes keep their order and only ever leave from the front.
+        if (lane->stranger)
+            m_strangerTurns.pop_front();
         if (lane->items.empty()) {
             lane->inTurn = false;
             forget(*lane);
@@ -273,7 +387,7 @@ SendQueue::Item SendQueue::takeNext()
             lane->inTurn = false;
             forget(*lane);
         } else {
-            m_turns.push_back(lane);
+            enterTurn(*lane);
         }
         return item;
     }
@@ -302,6 +416,10 @@ void SendQueue::dropFrom(Lane &lane)
 
 void SendQueue::setDroppable(Lane &lane, int count)
 {
+    if (lane.droppable == 0 && count > 0)
+        m_byFirstMet.emplace(lane.firstMet, &lane);
+    else if (lane.droppable > 0 && count == 0)
+        m_byFirstMet.erase(lane.firstMet);
     if (lane.droppable > 0)
         m_byDroppable[size_t(lane.droppable)].erase(lane.byDroppable);
     lane.droppable = count;
@@ -320,6 +438,11 @@ void SendQueue::setDroppable(Lane &lane, int count)
 SendQueue::Lane *SendQueue::mostDroppable() const
 {
     return m_maxDroppable > 0 ? m_byDroppable[size_t(m_maxDroppable)].front() : nullptr;
+}
+
+SendQueue::Lane *SendQueue::newestDroppable() const
+{
+    return m_byFirstMet.empty() ? nullptr : m_byFirstMet.rbegin()->second;
 }
 
 void SendQueue::forget(Lane &lane)

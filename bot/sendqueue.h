@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -42,16 +43,77 @@ private:
     qint64 m_lastSweepMs = 0;
 };
 
+// The users the send queue has met: when each first wrote to the bot or was first written to,
+// in that order, and whether the bot has sent it anything. User names in any letter case are
+// one user. A user quiet for an hour is forgotten; so is the longest quiet one past a bound,
+// which users the bot never sent anything and users it did each have on their own, so that a
+// stream of one-off names cannot push out the users the bot talks with.
+class Acquaintances
+{
+public:
+    static constexpr int DefaultBound = 16384;
+    static constexpr qint64 DefaultLifeMs = 60 * 60 * 1000;
+
+    // Users kept of each kind, at least 1, and how long a quiet one is kept.
+    void setBounds(int perKind, qint64 lifeMs);
+    // Notes that the user wrote or is written to now; returns when the user was first met,
+    // as a number that grows with each user met (1 for the first).
+    quint64 meet(const QString &user, qint64 nowMs);
+    // Notes that something was sent to the user now.
+    void sentTo(const QString &user, qint64 nowMs);
+    // Whether the bot has sent the user anything since it last met it anew.
+    bool isAcquainted(const QString &user) const;
+    // When the user was first met; 0 when it is not known.
+    quint64 firstMet(const QString &user) const;
+    int size() const { return int(m_users.size()); }
+
+private:
+    struct User
+    {
+        quint64 firstMet = 0;
+        qint64 lastMs = 0;
+        bool sent = false;
+        std::list<QString>::iterator quiet;
+    };
+    User &touch(const QString &key, qint64 nowMs, bool sent);
+    void expire(qint64 nowMs);
+    void trim(std::list<QString> &kind);
+
+    int m_bound = DefaultBound;
+    qint64 m_lifeMs = DefaultLifeMs;
+    quint64 m_lastMet = 0;
+    std::unordered_map<QString, User> m_users;
+    // By kind, the longest quiet first.
+    std::list<QString> m_strangers;
+    std::list<QString> m_known;
+};
+
 // Everything the bot sends goes out through here, at a pace the chat server accepts. A send
 // goes out at once while nothing waits and the bucket has a token; otherwise it waits its turn
 // and a timer sends it when a token is there. Sends wait in one lane per recipient (the room's
 // messages and joins share one lane, in order) and the lanes take turns, so a user flooding the
-// bot delays nobody else's answer. The queue is bounded: past the bound an automatic send of
-// the recipient with the most waiting goes, the oldest of that lane first. The operator's own
-// sends and joins are never dropped. While there is no connection a send goes straight to
-// WSock, which refuses it with Error; what waits when the connection drops is discarded.
-// Only one join waits: a later one changes its room. Taking, adding and dropping each cost
-// constant time.
+// bot delays nobody else's answer.
+//
+// Users the bot was already talking with come first. A lane whose recipient the bot had
+// already sent something when the lane began to wait (a user it answered before) takes its
+// turn ahead of the lanes of users it had not, as long as it holds fewer than FloodCount
+// automatic sends; every other lane (strangers met during the wait, the room, a flooding user)
+// takes its turn at the back. So a user in conversation with the bot is answered within a few
+// sends however many strangers wait, while strangers, and a user met during a rush, are served
+// in turn among themselves.
+//
+// The queue is bounded; past the bound one automatic send goes. A recipient with FloodCount or
+// more automatic sends waiting floods: the one with the most waiting loses its oldest (the
+// newcomer's own recipient on a tie). Otherwise the send goes of the recipient met most
+// recently (the user who first wrote or was written to last), its oldest: the newcomer itself
+// when its recipient is the newest. So a stream of new names loses its own sends, never those
+// of a user whose conversation began before theirs (unless that user floods). A user who first
+// writes while one-off names fill the queue is the newest then: that first answer goes, later
+// ones wait their turn among the strangers' until one has gone out. The operator's own sends
+// and joins are never dropped. While there is no connection a send goes straight to WSock,
+// which refuses it with Error; what waits when the connection drops is discarded. Only one
+// join waits: a later one changes its room. Taking a send costs constant time; adding and
+// dropping one cost at most the logarithm of the recipients waiting.
 class SendQueue : public QObject
 {
     Q_OBJECT
@@ -63,6 +125,8 @@ public:
     static constexpr int DefaultBurst = 10;
     static constexpr int DefaultPMLimit = 30;
     static constexpr int DefaultBound = 200;
+    // Automatic sends waiting for one recipient that make it a flood.
+    static constexpr int FloodCount = 3;
 
     using Clock = std::function<qint64()>;
     // Told once what became of a send: true when it was handed to the connection, false when
@@ -91,6 +155,8 @@ public:
     // Whether a private message from the user is answered; one that is not counts as
     // unanswered.
     bool answerAllowed(const QString &user);
+    // The users the queue has met; tests set their bounds.
+    Acquaintances &acquaintances() { return m_acquaintances; }
 
     // Sends what the bucket allows now; the timer calls it, and tests on a moved clock.
     void drain();
@@ -131,6 +197,8 @@ private:
     void dropFrom(Lane &lane);
     void setDroppable(Lane &lane, int count);
     Lane *mostDroppable() const;
+    Lane *newestDroppable() const;
+    void enterTurn(Lane &lane);
     void forget(Lane &lane);
 
     WSock *m_ycht;
@@ -138,13 +206,19 @@ private:
     QTimer *m_drainTimer;
     TokenBucket m_bucket;
     SenderLimit m_senders;
+    Acquaintances m_acquaintances;
     int m_rate = DefaultRate;
     int m_burst = DefaultBurst;
     int m_bound = DefaultBound;
     // Lanes by recipient, case-folded; a lane lives while it holds something or is in turn.
     std::unordered_map<QString, std::unique_ptr<Lane>> m_lanes;
     // The lanes in turn; one that ran empty leaves when its turn comes.
-    std::deque<Lane *> m_turns;
+    std::list<Lane *> m_turns;
+    // The lanes in turn of recipients not yet sent anything when they began to wait, in
+    // their order in m_turns: the users the bot talks with take their turn ahead of the first.
+    std::deque<Lane *> m_strangerTurns;
+    // Lanes holding automatic sends, by when their recipient was first met.
+    std::map<quint64, Lane *> m_byFirstMet;
     // Lanes by how many automatic sends they hold: m_byDroppable[n] those with n (n >= 1).
     std::vector<std::list<Lane *>> m_byDroppable;
     int m_maxDroppable = 0;

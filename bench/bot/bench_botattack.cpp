@@ -4,8 +4,10 @@
 // so that every message it takes on is answered with the default response and recorded as
 // unanswered. For each attack the program prints the bot's CPU time, its peak resident memory,
 // the growth of its data folder, and whether a normal user's one private message, sent in the
-// middle of the attack, was answered and after how long. Every attack is bounded in count and
-// in time; a fresh bot and server serve each one.
+// middle of the attack, was answered and after how long; in the floods of new names, a regular
+// user who talked with the bot before asks every few seconds, and the longest of its answer
+// times stands for the normal user's. Every attack is bounded in count and in time; a fresh bot
+// and server serve each one.
 #include "bench/benchsupport.h"
 #include "chat/wsock.h"
 #include "ycht/ychtcodec.h"
@@ -26,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -62,11 +65,12 @@ using Usage = Bench::ProcessUsage;
 class Ychtd
 {
 public:
-    explicit Ychtd(const QString &program)
+    explicit Ychtd(const QString &program, const QStringList &more = {})
     {
         m_process.setProgram(program);
-        m_process.setArguments({ QStringLiteral("--login-port"), QStringLiteral("0"),
-            QStringLiteral("--chat-port"), QStringLiteral("0") });
+        m_process.setArguments(QStringList { QStringLiteral("--login-port"), QStringLiteral("0"),
+                                   QStringLiteral("--chat-port"), QStringLiteral("0") }
+            + more);
         m_process.setStandardErrorFile(QProcess::nullDevice());
     }
     ~Ychtd()
@@ -380,6 +384,240 @@ void strangersFlood(const Figures &f, const QString &name, int strangers, int pe
             quiet.answeredMs });
 }
 
+// A user in conversation with the bot: one private message answered before the attack, then
+// one every few seconds; each answer is taken for the oldest message not yet answered.
+class Regular
+{
+public:
+    static constexpr int EveryMs = 3000;
+
+    explicit Regular(std::unique_ptr<WSock> sock)
+        : m_sock(std::move(sock))
+    {
+        m_clock.start();
+        QObject::connect(m_sock.get(), &WSock::ReceivedPrivateMessage, m_sock.get(),
+            [this](const QString &from) {
+                if (from != BotName || m_waiting.empty())
+                    return;
+                answers.push_back(m_clock.elapsed() - m_waiting.front());
+                m_waiting.erase(m_waiting.begin());
+            });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { ask(); });
+    }
+    void ask()
+    {
+        ++asked;
+        m_waiting.push_back(m_clock.elapsed());
+        m_sock->ychtSendPrivateMessage(BotName, QStringLiteral("how are you doing today"));
+    }
+    bool begin()
+    {
+        ask();
+        const bool ok = waitFor([this] { return !answers.empty(); }, Patience);
+        answers.clear();
+        asked = 0;
+        return ok;
+    }
+    void start() { m_timer.start(EveryMs); }
+    void stop() { m_timer.stop(); }
+    bool allAnswered() const { return m_waiting.empty(); }
+    QString figures() const
+    {
+        std::vector<qint64> sorted = answers;
+        std::sort(sorted.begin(), sorted.end());
+        QString out = QStringLiteral("regular answered %1 of %2").arg(answers.size()).arg(asked);
+        if (!sorted.empty())
+            out += QStringLiteral("; answer times median %1 s, 90% %2 s, longest %3 s")
+                       .arg(double(sorted[sorted.size() / 2]) / 1000.0, 0, 'f', 2)
+                       .arg(double(sorted[sorted.size() * 9 / 10]) / 1000.0, 0, 'f', 2)
+                       .arg(double(sorted.back()) / 1000.0, 0, 'f', 2);
+        return out;
+    }
+
+    int asked = 0;
+    std::vector<qint64> answers;
+
+private:
+    std::unique_ptr<WSock> m_sock;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    std::vector<qint64> m_waiting;
+};
+
+// Workers that log in under ever new names, each name sending a few private messages before
+// its worker moves on to the next (already logged in meanwhile); the old connection closes a
+// second later.
+class FreshNames
+{
+public:
+    FreshNames(const Ychtd &server, int workers, int perSecond, int perName)
+        : m_server(server)
+        , m_perSecond(perSecond)
+        , m_perName(perName)
+        , m_workers(size_t(workers))
+    {
+        QObject::connect(&m_pace, &QTimer::timeout, &m_pace, [this] { tick(); });
+    }
+    bool start()
+    {
+        for (Worker &w : m_workers) {
+            w.current = login();
+            w.next = login();
+        }
+        if (!waitFor([this] { return allUp(); }, Patience))
+            return false;
+        m_clock.start();
+        m_pace.start(50);
+        return true;
+    }
+    void stop() { m_pace.stop(); }
+    int sent = 0;
+    int names = 0;
+    int skipped = 0;
+
+private:
+    struct Sock
+    {
+        std::unique_ptr<WSock> sock;
+        bool up = false;
+    };
+    struct Worker
+    {
+        std::unique_ptr<Sock> current;
+        std::unique_ptr<Sock> next;
+        int sentUnderName = 0;
+    };
+    std::unique_ptr<Sock> login()
+    {
+        auto s = std::make_unique<Sock>();
+        s->sock = std::make_unique<WSock>();
+        s->sock->setServer_Login(m_server.login);
+        s->sock->setServer_Chat(m_server.chat);
+        s->sock->setLogin_Username(QStringLiteral("fresh%1").arg(names++));
+        s->sock->setLogin_Password(QStringLiteral("secret"));
+        Sock *raw = s.get();
+        QObject::connect(raw->sock.get(), &WSock::Connected, raw->sock.get(),
+            [raw](bool up) { raw->up = up; });
+        raw->sock->ychtConnect();
+        return s;
+    }
+    bool allUp() const
+    {
+        for (const Worker &w : m_workers) {
+            if (!w.current->up || !w.next->up)
+                return false;
+        }
+        return true;
+    }
+    void tick()
+    {
+        const qint64 due = m_clock.elapsed() * m_perSecond / 1000;
+        for (; sent + skipped < due; m_turn = (m_turn + 1) % m_workers.size()) {
+            Worker &w = m_workers[m_turn];
+            if (!w.current->up) {
+                ++skipped;
+                continue;
+            }
+            w.current->sock->ychtSendPrivateMessage(BotName, QStringLiteral("hi %1").arg(sent));
+            ++sent;
+            if (++w.sentUnderName < m_perName || !w.next->up)
+                continue;
+            // The next name takes over; the old one logs off a second later.
+            WSock *old = w.current->sock.get();
+            QTimer::singleShot(1000, old, [old] { old->ychtClose(); });
+            m_retired.push_back(std::move(w.current));
+            w.current = std::move(w.next);
+            w.next = login();
+            w.sentUnderName = 0;
+        }
+    }
+
+    const Ychtd &m_server;
+    int m_perSecond;
+    int m_perName;
+    std::vector<Worker> m_workers;
+    std::vector<std::unique_ptr<Sock>> m_retired;
+    size_t m_turn = 0;
+    QTimer m_pace;
+    QElapsedTimer m_clock;
+};
+
+// A regular user talks with the bot; then workers flood it from ever new names (and first,
+// when burst is given, that many new names send one private message each at once). The
+// regular goes on asking every few seconds; its answer times are the figures.
+void freshNamesFlood(const Figures &f, const QString &name, int workers, int perSecond,
+    int perName, int burst)
+{
+    QTemporaryDir home;
+    Ychtd server(f.ychtd,
+        { QStringLiteral("--max-per-address"), QString::number(burst + 4 * workers + 64) });
+    if (!server.start()) {
+        std::printf("%s: ychtd did not start\n", qPrintable(name));
+        return;
+    }
+    Bot bot(f.natterly, home.path());
+    if (!bot.start(server.login, server.chat)) {
+        std::printf("%s: the bot did not start\n", qPrintable(name));
+        return;
+    }
+    auto regularSock = chatter(server, QStringLiteral("regular"));
+    if (!regularSock)
+        return;
+    Regular regular(std::move(regularSock));
+    if (!regular.begin()) {
+        std::printf("%s: the regular was not answered before the attack\n", qPrintable(name));
+        return;
+    }
+    // The burst's senders log in first, a few hundred at a time.
+    std::vector<std::unique_ptr<WSock>> bursters;
+    int up = 0;
+    for (int i = 0; i < burst; ++i) {
+        auto sock = std::make_unique<WSock>();
+        sock->setServer_Login(server.login);
+        sock->setServer_Chat(server.chat);
+        sock->setLogin_Username(QStringLiteral("burst%1").arg(i));
+        sock->setLogin_Password(QStringLiteral("secret"));
+        QObject::connect(
+            sock.get(), &WSock::Connected, sock.get(), [&up](bool online) { up += online ? 1 : 0; });
+        sock->ychtConnect();
+        bursters.push_back(std::move(sock));
+        if (bursters.size() % 200 == 0)
+            waitFor([&] { return up == int(bursters.size()); }, Patience);
+    }
+    if (!waitFor([&] { return up == burst; }, Patience)) {
+        std::printf("%s: %d of the %d burst senders logged in\n", qPrintable(name), up, burst);
+        return;
+    }
+    FreshNames fresh(server, workers, perSecond, perName);
+    if (workers > 0 && !fresh.start()) {
+        std::printf("%s: the workers could not log in\n", qPrintable(name));
+        return;
+    }
+
+    const Usage before = bot.usage();
+    const qint64 dataBefore = bot.dataBytes();
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &sock : bursters)
+        sock->ychtSendPrivateMessage(BotName, QStringLiteral("hello"));
+    regular.start();
+    spin(f.seconds * 1000);
+    regular.stop();
+    fresh.stop();
+    waitFor([&] { return regular.allAnswered(); }, 20000);
+    report(name, bot, before, dataBefore, clock.elapsed(),
+        { QStringLiteral("%1 private messages from %2 new names; %3\n  %4")
+                .arg(fresh.sent + burst)
+                .arg(fresh.names - 2 * workers + burst)
+                .arg(fresh.skipped ? QStringLiteral("%1 not sent while a login was under way")
+                                         .arg(fresh.skipped)
+                                   : QStringLiteral("none held back by logins"))
+                .arg(regular.figures()),
+            regular.answers.empty()
+                ? -1
+                : *std::max_element(regular.answers.begin(), regular.answers.end()) });
+}
+
 // The hostile server's attacks: the bot logs in and joins, the attack sends its packets, then
 // the normal user asks; the figures are taken once the bot has answered or 60 s have passed.
 void hostile(const Figures &f, const QString &name,
@@ -511,6 +749,20 @@ int main(int argc, char *argv[])
                 }
                 return QStringLiteral("200000 packets written");
             });
+    }
+    if (wanted(7)) {
+        freshNamesFlood(f,
+            QStringLiteral("7. 3 workers under ever new names, 30 private messages a second, "
+                           "one a name"),
+            3, 30, 1, 0);
+        freshNamesFlood(f,
+            QStringLiteral("7. 20 workers under ever new names, 66 private messages a second, "
+                           "two a name"),
+            20, 66, 2, 0);
+    }
+    if (wanted(8)) {
+        freshNamesFlood(f,
+            QStringLiteral("8. one burst of 5,000 private messages from new names"), 0, 0, 1, 5000);
     }
     if (wanted(6)) {
         // A private message and a room message that carry CR LF and a line made to look like

@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -265,6 +267,12 @@ private Q_SLOTS:
             << 2 << "amy:a1 bob:b1 carl:c1" << "a1 b1" << "c1";
         QTest::newRow("a tie with the newcomer's own recipient costs it")
             << 3 << "amy:a1 amy:a2 bob:b1 bob:b2" << "a1 b2 a2" << "b1";
+        QTest::newRow("the one met last loses, not the one met first")
+            << 3 << "amy:a1 bob:b1 carl:c1 amy:a2" << "a1 b1 a2" << "c1";
+        QTest::newRow("two waiting are no flood: the newest met still loses")
+            << 3 << "amy:a1 amy:a2 bob:b1 carl:c1" << "a1 b1 a2" << "c1";
+        QTest::newRow("among one-off names the newcomers lose, one by one")
+            << 3 << "amy:a1 s1:x1 s2:x2 s3:x3 s4:x4 amy:a2" << "a1 x1 a2" << "x3 x4 x2";
         // clang-format on
     }
     void lanesTakeTurns()
@@ -334,6 +342,178 @@ private Q_SLOTS:
         QVERIFY2(taken <= 21, qPrintable(QString::number(taken)));
         QCOMPARE(rig.queue->length(), SendQueue::DefaultBound - taken);
         QCOMPARE(int(rig.queue->droppedCount()), 30 * 20 - SendQueue::DefaultBound + 1);
+    }
+
+    // Users answered before the wait ("known", sent to at once beforehand), then sends as in
+    // lanesTakeTurns, all waiting behind one token: the order they go out in.
+    void usersAnsweredBeforeGoFirst_data()
+    {
+        QTest::addColumn<QString>("known");
+        QTest::addColumn<QString>("sends");
+        QTest::addColumn<QString>("sent");
+        // clang-format off
+        QTest::newRow("ahead of the strangers")
+            << "reg" << "s1:x1 s2:x2 s3:x3 reg:r1" << "r1 x1 x2 x3";
+        QTest::newRow("a second send of theirs as well")
+            << "reg" << "s1:x1 s2:x2 s3:x3 reg:r1 reg:r2" << "r1 r2 x1 x2 x3";
+        QTest::newRow("in the order they came among themselves")
+            << "reg,pat" << "s1:x1 pat:p1 s2:x2 reg:r1 pat:p2" << "p1 r1 p2 x1 x2";
+        QTest::newRow("a flooding one waits at the back")
+            << "reg" << "s1:x1 s2:x2 reg:r1 reg:r2 reg:r3 reg:r4" << "r1 x1 x2 r2 r3 r4";
+        QTest::newRow("a stranger answered during the wait takes turns with the others")
+            << "" << "s1:x1 s1:y1 s2:x2 s2:y2" << "x1 x2 y1 y2";
+        QTest::newRow("the room takes its turn at the back")
+            << "reg" << "#:m1 #:m2 s1:x1 reg:r1" << "m1 r1 x1 m2";
+        QTest::newRow("without strangers, plain turns")
+            << "reg,pat" << "reg:r1 reg:r2 pat:p1 pat:p2" << "r1 p1 r2 p2";
+        // clang-format on
+    }
+    void usersAnsweredBeforeGoFirst()
+    {
+        QFETCH(QString, known);
+        QFETCH(QString, sends);
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        rig.queue->setPacing(0, 0);
+        for (const QString &user : known.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            rig.queue->sendPrivateMessage(user, QStringLiteral("hello"), SendQueue::Automatic);
+        rig.queue->setPacing(1, 1);
+        rig.queue->sendMessage(QStringLiteral("takes the token"), SendQueue::Automatic);
+        QCOMPARE(rig.queue->length(), 0);
+        QCOMPARE(QStringList(takeTurns(rig, sends)).join(QLatin1Char(' ')), QString());
+        QTEST(m_order.join(QLatin1Char(' ')), "sent");
+    }
+
+    // Users are remembered within bounds: a stream of one-off names pushes out the longest
+    // quiet of them, never the users the bot has sent something; an hour's quiet forgets
+    // anyone.
+    void acquaintancesAreBounded()
+    {
+        Acquaintances users;
+        users.setBounds(100, 60 * 60 * 1000);
+        QCOMPARE(users.meet(QStringLiteral("Reg"), 0), 1u);
+        users.sentTo(QStringLiteral("reg"), 0);
+        QCOMPARE(users.meet(QStringLiteral("pat"), 0), 2u);
+        for (int i = 0; i < 5000; ++i)
+            users.meet(QStringLiteral("s%1").arg(i), i);
+        QCOMPARE(users.size(), 101);
+        QVERIFY(users.isAcquainted(QStringLiteral("REG")));
+        QCOMPARE(users.firstMet(QStringLiteral("reg")), 1u);
+        QCOMPARE(users.firstMet(QStringLiteral("pat")), 0u);
+        QCOMPARE(users.firstMet(QStringLiteral("s4999")), 5002u);
+        QCOMPARE(users.firstMet(QStringLiteral("s4899")), 0u);
+        // Meeting again keeps the first meeting; a stranger met again stays longer.
+        QCOMPARE(users.meet(QStringLiteral("s4900"), 6000), 4903u);
+        for (int i = 0; i < 99; ++i)
+            users.meet(QStringLiteral("t%1").arg(i), 6000);
+        QCOMPARE(users.firstMet(QStringLiteral("s4900")), 4903u);
+        QCOMPARE(users.firstMet(QStringLiteral("s4901")), 0u);
+        // Those sent something have a bound of their own.
+        for (int i = 0; i < 150; ++i)
+            users.sentTo(QStringLiteral("k%1").arg(i), 7000);
+        QVERIFY(!users.isAcquainted(QStringLiteral("reg")));
+        QVERIFY(users.isAcquainted(QStringLiteral("k149")));
+        QCOMPARE(users.size(), 200);
+        // An hour after the last, everyone met before is forgotten.
+        users.meet(QStringLiteral("late"), 7000 + 60 * 60 * 1000);
+        QCOMPARE(users.size(), 1);
+        QVERIFY(!users.isAcquainted(QStringLiteral("k149")));
+    }
+
+    // Workers logging in under ever new names flood the bot with private messages while a
+    // regular, answered before the flood, sends one every few seconds; each message is handled
+    // as the bot does (the per-user limit, then an answer), on a simulated clock at the default
+    // pace and bound. Every message of the regular is answered within 10 s, none dropped.
+    void aRegularIsAnsweredDuringAFloodOfNewNames_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::addColumn<int>("perSecond"); // each worker's
+        QTest::addColumn<int>("perName"); // messages under one name
+        QTest::addColumn<int>("burst"); // at once from new names, 5 s in
+        // clang-format off
+        QTest::newRow("3 workers at 10 a second, a name each") << 3 << 10 << 1 << 0;
+        QTest::newRow("3 workers at 66 a second, 5 under a name") << 3 << 66 << 5 << 0;
+        QTest::newRow("20 workers at 10 a second, 3 under a name") << 20 << 10 << 3 << 0;
+        QTest::newRow("20 workers at 66 a second, a name each") << 20 << 66 << 1 << 0;
+        QTest::newRow("20 workers at 66 a second, 40 under a name") << 20 << 66 << 40 << 0;
+        QTest::newRow("one burst of 5,000 new names") << 0 << 0 << 1 << 5000;
+        QTest::newRow("a burst of 5,000, then 20 workers at 66") << 20 << 66 << 1 << 5000;
+        // clang-format on
+    }
+    void aRegularIsAnsweredDuringAFloodOfNewNames()
+    {
+        QFETCH(int, workers);
+        QFETCH(int, perSecond);
+        QFETCH(int, perName);
+        QFETCH(int, burst);
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        SendQueue &queue = *rig.queue;
+        QCOMPARE(queue.rate(), SendQueue::DefaultRate);
+        QCOMPARE(queue.bound(), SendQueue::DefaultBound);
+        const QString regular = QStringLiteral("regular");
+
+        int names = 0;
+        const auto received = [&](const QString &user, const std::function<void(bool)> &done) {
+            if (queue.answerAllowed(user))
+                queue.sendPrivateMessage(user, QStringLiteral("an answer"), SendQueue::Automatic,
+                    [done](bool sent) {
+                        if (done)
+                            done(sent);
+                    });
+        };
+        std::vector<qint64> waits;
+        int regularDropped = 0;
+        int asks = 0;
+        const auto regularAsks = [&] {
+            ++asks;
+            const qint64 asked = rig.now;
+            received(regular, [&, asked](bool sent) {
+                if (sent)
+                    waits.push_back(rig.now - asked);
+                else
+                    ++regularDropped;
+            });
+        };
+
+        // The conversation begins before the flood.
+        constexpr qint64 StepMs = 5;
+        constexpr qint64 FloodFromMs = 5000;
+        constexpr qint64 EndMs = 125000;
+        std::vector<int> workerName(size_t(workers), -1);
+        std::vector<int> workerSent(size_t(workers), 0);
+        qint64 floodSent = 0;
+        for (rig.now = 0; rig.now <= EndMs; rig.now += StepMs) {
+            if (rig.now % 3000 == 0)
+                regularAsks();
+            if (rig.now == FloodFromMs) {
+                for (int i = 0; i < burst; ++i)
+                    received(QStringLiteral("new%1").arg(names++), {});
+            }
+            if (rig.now >= FloodFromMs && rig.now < EndMs - 5000) {
+                // Each worker's messages due by now, evenly spread.
+                const qint64 due = (rig.now - FloodFromMs) * perSecond / 1000;
+                for (size_t w = 0; w < workerSent.size(); ++w) {
+                    for (; workerSent[w] < due; ++workerSent[w], ++floodSent) {
+                        if (workerSent[w] % perName == 0)
+                            workerName[w] = names++;
+                        received(QStringLiteral("new%1").arg(workerName[w]), {});
+                    }
+                }
+            }
+            queue.drain();
+        }
+        QVERIFY(queue.peakLength() <= SendQueue::DefaultBound);
+        QCOMPARE(regularDropped, 0);
+        QCOMPARE(int(waits.size()), asks);
+        const qint64 longest = *std::max_element(waits.begin(), waits.end());
+        QVERIFY2(longest <= 10000,
+            qPrintable(QStringLiteral("the regular waited up to %1 ms").arg(longest)));
+        // The flood was at work: the queue was full and dropped the new names' answers.
+        QCOMPARE(queue.peakLength(), SendQueue::DefaultBound);
+        QVERIFY(queue.droppedCount() > 0);
+        QVERIFY(floodSent + burst > 0);
+        QVERIFY(queue.acquaintances().size() <= 2 * Acquaintances::DefaultBound);
     }
 
     // Discarded sends are told so, once each; the lanes are gone with them.
@@ -626,8 +806,105 @@ private Q_SLOTS:
             quint64(replied) + queue.droppedCount() + queue.discardedCount());
     }
 
+    // Over the bundled server, at the bot's default pace and bound: a regular who has talked
+    // with the bot asks while 300 new names each send one private message at once and 300 more
+    // follow at 60 a second; the regular is answered within 10 s, its answer never dropped.
+    void aRegularIsAnsweredDuringABurstOfNewNamesOverTheServer()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        modDatabase::clearTrainingTable();
+        ServerSettings settings = testSettings();
+        settings.maxPerAddress = 1000;
+        auto server = startServer(settings);
+        QVERIFY(server);
+
+        BotEnvironment environment;
+        environment.randomSeed = BotRig::Seed;
+        BotController bot(environment);
+        QVERIFY(botJoined(bot, *server));
+        QVERIFY(bot.BotRunning());
+        const SendQueue &queue = bot.sendQueue();
+        QCOMPARE(queue.rate(), SendQueue::DefaultRate);
+        QCOMPARE(queue.bound(), SendQueue::DefaultBound);
+
+        auto regular = loggedIn(*server, QStringLiteral("regular"));
+        QVERIFY(regular);
+        QSignalSpy regularHeard(regular.get(), &WSock::ReceivedPrivateMessage);
+        regular->ychtSendPrivateMessage(QStringLiteral("natbot"), QStringLiteral("hello"));
+        QVERIFY(regularHeard.wait(10000));
+
+        constexpr int Names = 600;
+        std::vector<std::unique_ptr<WSock>> strangers;
+        int online = 0;
+        for (int i = 0; i < Names; ++i) {
+            strangers.push_back(newClient(*server, QStringLiteral("new%1").arg(i)));
+            connect(strangers.back().get(), &WSock::Connected, this,
+                [&online](bool up) { online += up ? 1 : 0; });
+            strangers.back()->ychtConnect();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(online, Names, 60000);
+
+        const quint64 droppedBefore = queue.droppedCount();
+        for (int i = 0; i < Names / 2; ++i)
+            strangers[size_t(i)]->ychtSendPrivateMessage(
+                QStringLiteral("natbot"), QStringLiteral("hi"));
+        QTRY_VERIFY_WITH_TIMEOUT(queue.length() == SendQueue::DefaultBound, 10000);
+        QElapsedTimer clock;
+        clock.start();
+        regularHeard.clear();
+        regular->ychtSendPrivateMessage(QStringLiteral("natbot"), QStringLiteral("still there?"));
+        int next = Names / 2;
+        QTimer flood;
+        connect(&flood, &QTimer::timeout, this, [&] {
+            for (int i = 0; i < 3 && next < Names; ++i, ++next)
+                strangers[size_t(next)]->ychtSendPrivateMessage(
+                    QStringLiteral("natbot"), QStringLiteral("hi"));
+        });
+        flood.start(50);
+        QVERIFY(regularHeard.wait(15000));
+        const qint64 waited = clock.elapsed();
+        QVERIFY2(waited < 10000, qPrintable(QStringLiteral("answered after %1 ms").arg(waited)));
+        QTRY_COMPARE_WITH_TIMEOUT(next, Names, 20000);
+        flood.stop();
+        QVERIFY(roundTrip(strangers.back().get(), QStringLiteral("new%1").arg(Names - 1)));
+        // The queue was full and the new names lost their answers, the regular none.
+        QVERIFY(queue.droppedCount() - droppedBefore >= quint64(Names / 2));
+        QCOMPARE(regularHeard.size(), 1);
+        QCOMPARE(queue.peakLength(), SendQueue::DefaultBound);
+    }
+
 private:
     QStringList roomTexts;
+    QStringList m_order;
+
+    // Submits sends as "recipient:text" (automatic; "#" is the room), then drains them one a
+    // second; m_order is what went out, in order. Returns the texts told dropped.
+    QStringList takeTurns(QueueRig &rig, const QString &sends)
+    {
+        QStringList sent;
+        QStringList dropped;
+        QStringList room;
+        for (const QString &send : sends.split(QLatin1Char(' '))) {
+            const QString to = send.section(QLatin1Char(':'), 0, 0);
+            const QString text = send.section(QLatin1Char(':'), 1, 1);
+            if (to == QLatin1String("#")) {
+                rig.queue->sendMessage(text, SendQueue::Automatic);
+                room.append(text);
+                continue;
+            }
+            rig.queue->sendPrivateMessage(to, text, SendQueue::Automatic,
+                [&sent, &dropped, text](bool isSent) { (isSent ? sent : dropped).append(text); });
+        }
+        m_order.clear();
+        while (rig.queue->length() > 0) {
+            const qsizetype before = sent.size();
+            rig.now += 1000;
+            rig.queue->drain();
+            m_order.append(sent.size() > before ? sent.constLast() : room.takeFirst());
+        }
+        return dropped;
+    }
 
     static QStringList strings(const QSignalSpy &spy)
     {
