@@ -164,6 +164,7 @@ private Q_SLOTS:
     void windowGrowsAndKeepsItsPlace();
     void longLinesCutInTheView();
     void viewFollowsTheLogsCharacterBound();
+    void viewHoldsTheNewestLinesPastTheBound();
     void loginDialog();
     void aboutBox();
     void hostileTextsShowLiterally();
@@ -1121,6 +1122,58 @@ void tst_frmMain::viewFollowsTheLogsCharacterBound()
     QVERIFY(chat->toPlainText().contains(QStringLiteral("line 99 ")));
     QVERIFY(!chat->toPlainText().contains(QStringLiteral("line 50 ")));
     QCOMPARE(chat->toPlainText().count(QLatin1Char('\n')) + 1, int(log->lineCount()) + 1);
+}
+
+// Far past the log's line bound, the view lets go of what the log lets go of, a chunk at a
+// time: both stay bounded and hold the newest lines in their order and colours, the long ones
+// cut in the view as they were shown.
+void tst_frmMain::viewHoldsTheNewestLinesPastTheBound()
+{
+    m_window.reset();
+    ChatLog *log = m_bot->chatLog();
+    log->setLineLimit(100);
+    m_window = std::make_unique<frmMain>(m_bot.get());
+    auto *chat = find<QTextEdit>("txtChat");
+    const int written = 1000;
+    const auto head = [](int i) { return QStringLiteral("user%1 : ").arg(i); };
+    const auto text = [](int i) {
+        return i % 37 == 0 ? QString(frmMain::ViewLineLimit + 100, QLatin1Char('w'))
+                           : QStringLiteral("line %1").arg(i);
+    };
+    for (int i = 0; i < written; ++i) {
+        log->write(head(i), ChatLog::Blue);
+        log->write(text(i) + QStringLiteral("\r\n"), ChatLog::Black);
+        QVERIFY(log->lineCount() <= 100);
+        QVERIFY(chat->document()->blockCount() <= 101);
+    }
+    const int kept = int(log->lineCount());
+    QVERIFY2(kept >= 90, qPrintable(QString::number(kept)));
+    QCOMPARE(log->droppedLineCount(), written - kept);
+
+    QStringList logLines;
+    QStringList viewLines;
+    for (int i = written - kept; i < written; ++i) {
+        logLines << head(i) + text(i);
+        const QString shown = head(i) + text(i);
+        viewLines << (shown.size() > frmMain::ViewLineLimit
+                ? shown.left(frmMain::ViewLineLimit) + frmMain::CutMark
+                : shown);
+    }
+    QCOMPARE(log->plainText(), logLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QCOMPARE(chat->toPlainText(), viewLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+
+    // Each kept line starts with its sender in blue, its text in black.
+    for (QTextBlock block = chat->document()->firstBlock(); block.isValid() && block.length() > 1;
+         block = block.next()) {
+        QTextBlock::iterator fragment = block.begin();
+        QVERIFY(!fragment.atEnd());
+        QCOMPARE(fragment.fragment().charFormat().foreground().color(), QColor(Qt::blue));
+        QVERIFY2(fragment.fragment().text().endsWith(QStringLiteral(" : ")),
+            qPrintable(fragment.fragment().text()));
+        ++fragment;
+        QVERIFY(!fragment.atEnd());
+        QCOMPARE(fragment.fragment().charFormat().foreground().color(), QColor(Qt::black));
+    }
 }
 
 void tst_frmMain::loginDialog()
