@@ -153,6 +153,7 @@ private Q_SLOTS:
     void changeRoom();
     void saveRoomDiscussion();
     void saveRoomDiscussionFailure();
+    void saveRoomDiscussionSaysWhatLeftTheLog();
     void quickHelpOnF1();
     void webPage();
     void openFailureOnTheStatusLine_data();
@@ -887,6 +888,26 @@ void tst_frmMain::saveRoomDiscussion()
         QVERIFY(rtf.startsWith("{\\rtf"));
         QVERIFY(rtf.contains(words.toLatin1()));
     }
+}
+
+// The box says where the file is; the status line says that the oldest lines are not in it.
+void tst_frmMain::saveRoomDiscussionSaysWhatLeftTheLog()
+{
+    ChatLog *log = m_bot->chatLog();
+    log->setLineLimit(10);
+    for (int i = 0; i < 11; ++i)
+        log->write(QStringLiteral("line %1\r\n").arg(i));
+    const QString path = QDir(m_folder.path()).filePath(QStringLiteral("discussion.rtf"));
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::close());
+    action("mnuToolsSaveDiscussion")->trigger();
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().constFirst().text,
+        QStringLiteral("Discussion Saved at ") + QDir::toNativeSeparators(path));
+    QVERIFY2(statusLine().startsWith(
+                 QStringLiteral("Discussion saved without the oldest 2 lines of this session")),
+        qPrintable(statusLine()));
+    QVERIFY2(statusLine().contains(QStringLiteral("transcript-YYYY-MM-DD.txt")),
+        qPrintable(statusLine()));
 }
 
 void tst_frmMain::saveRoomDiscussionFailure()
