@@ -95,9 +95,8 @@ void ChatLog::trim()
         return;
     // A bound that was passed is taken a chunk below itself; the other only kept.
     const qsizetype lineTarget = overLines ? m_lineLimit - m_lineLimit / TrimFraction : m_lineLimit;
-    const qsizetype characterTarget = overCharacters
-        ? m_characterLimit - m_characterLimit / TrimFraction
-        : m_characterLimit;
+    const qsizetype characterTarget
+        = overCharacters ? m_characterLimit - m_characterLimit / TrimFraction : m_characterLimit;
     int count = 0;
     while (count < m_pieces.size() && (m_lines > lineTarget || m_characters > characterTarget)) {
         const QString &text = m_pieces.at(count).text;

@@ -6,7 +6,7 @@
 // Then a long room session: room lines and private exchanges enter the chat log one at a time,
 // each followed by a turn of the event loop (the window draws it), past the log's line bound
 // and well beyond; prints the window's CPU time per 1,000 lines, block by block, and the
-// average before and after the bound.
+// average before and after the bound, with the longest line past it (the one that trims).
 //   QT_QPA_PLATFORM=offscreen bench_chatview [--past N] [--block N] [--no-long-line]
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
@@ -117,17 +117,24 @@ void measureRoomSession(qint64 past, qint64 block)
     qint64 beforeLines = 0;
     double afterSeconds = 0;
     qint64 afterLines = 0;
+    // The longest line past the bound: the one that trims, which the others wait for.
+    double longestAfter = 0;
     for (qint64 from = 0; from < total;) {
         // Blocks end at the bound, so that none straddles it.
         qint64 to = qMin(from + block, total);
         if (from < bound && to > bound)
             to = bound;
         const double start = cpuSeconds();
+        double lineStart = start;
         for (qint64 line = from; line < to; ++line) {
             writeLine(log, random, line);
             QCoreApplication::processEvents();
+            const double now = cpuSeconds();
+            if (line >= bound)
+                longestAfter = qMax(longestAfter, now - lineStart);
+            lineStart = now;
         }
-        const double seconds = cpuSeconds() - start;
+        const double seconds = lineStart - start;
         std::printf("  lines %7lld-%7lld: %8.3f s per 1,000  (log %lld lines)\n",
             static_cast<long long>(from), static_cast<long long>(to),
             seconds * 1000.0 / double(to - from), static_cast<long long>(log.lineCount()));
@@ -143,10 +150,13 @@ void measureRoomSession(qint64 past, qint64 block)
         from = to;
     }
     if (beforeLines > 0)
-        std::printf("before the bound: %.3f s per 1,000 lines\n", beforeSeconds * 1000.0 / double(beforeLines));
+        std::printf("before the bound: %.3f s per 1,000 lines\n",
+            beforeSeconds * 1000.0 / double(beforeLines));
     if (afterLines > 0)
-        std::printf("past the bound (%lld lines): %.3f s per 1,000 lines\n",
-            static_cast<long long>(afterLines), afterSeconds * 1000.0 / double(afterLines));
+        std::printf(
+            "past the bound (%lld lines): %.3f s per 1,000 lines; the longest line %.1f ms\n",
+            static_cast<long long>(afterLines), afterSeconds * 1000.0 / double(afterLines),
+            longestAfter * 1000.0);
 }
 
 } // namespace
