@@ -37,8 +37,8 @@ public:
     static constexpr int DefaultLineLimit = 50000;
     // Keeps a few huge messages from outgrowing what the line limit allows for.
     static constexpr qsizetype DefaultCharacterLimit = 8 * 1024 * 1024;
-    // Past a bound the oldest pieces leave until the log is this fraction of the bound below
-    // it (a tenth: 5,000 of 50,000 lines), so that the lines after enter without trimming.
+    // Past a bound the oldest pieces leave until the log is 1/TrimFraction of the bound below
+    // it (5,000 of 50,000 lines), so that the lines after enter without trimming.
     // What leaves, leaves in chunks, and a view drops each chunk in one edit: dropping the
     // oldest lines costs about what adding them did, however full the log is.
     static constexpr int TrimFraction = 10;
