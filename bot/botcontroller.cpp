@@ -10,6 +10,7 @@
 #include "bot/roomwork.h"
 #include "bot/rtfwriter.h"
 #include "bot/sendqueue.h"
+#include "bot/transcript.h"
 #include "chat/wsock.h"
 #include "core/localclock.h"
 #include "core/product.h"
@@ -438,7 +439,21 @@ QString BotController::discussionPath() const
 
 bool BotController::saveDiscussion(QString *error)
 {
-    return Rtf::save(discussionPath(), m_chatLog->pieces(), error);
+    if (!Rtf::save(discussionPath(), m_chatLog->pieces(), error))
+        return false;
+    // The file holds what the log holds: the lines it let go of to stay bounded are only in the
+    // transcripts.
+    if (const qsizetype dropped = m_chatLog->droppedLineCount(); dropped > 0) {
+        AddLog(QStringLiteral("Discussion saved without the oldest %1 lines of this session, "
+                              "which the chat log no longer holds; %2")
+                   .arg(QString::number(dropped),
+                       Transcript::enabledInSettings()
+                           ? QStringLiteral("the transcripts (transcript-YYYY-MM-DD.txt in the "
+                                            "data folder) hold every line")
+                           : QStringLiteral("the transcripts, which would hold every line, are "
+                                            "turned off (Transcript=0)")));
+    }
+    return true;
 }
 
 // The bot is the only listener of the connection's events: the send queue and reconnection

@@ -146,7 +146,8 @@ public:
     void sendRoomMessage(const QString &text);
     void changeRoom(const QString &room);
     // Writes the chat log to discussion.rtf in the data folder; the path written, or the empty
-    // text with error set.
+    // text with error set. When the log has let go of its oldest lines, the status line says
+    // how many, and where they are kept.
     QString discussionPath() const;
     bool saveDiscussion(QString *error);
 

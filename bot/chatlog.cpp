@@ -84,11 +84,22 @@ void ChatLog::setCharacterLimit(qsizetype characters)
 
 void ChatLog::trim()
 {
+    const bool overLines = m_lines > m_lineLimit;
+    const bool overCharacters = m_characters > m_characterLimit;
+    if (!overLines && !overCharacters)
+        return;
+    // A bound that was passed is taken a chunk below itself; the other only kept.
+    const qsizetype lineTarget = overLines ? m_lineLimit - m_lineLimit / TrimFraction : m_lineLimit;
+    const qsizetype characterTarget
+        = overCharacters ? m_characterLimit - m_characterLimit / TrimFraction : m_characterLimit;
     int count = 0;
-    while (count < m_pieces.size() && (m_lines > m_lineLimit || m_characters > m_characterLimit)) {
+    while (count < m_pieces.size() && (m_lines > lineTarget || m_characters > characterTarget)) {
         const QString &text = m_pieces.at(count).text;
-        m_lines -= text.count(QLatin1Char('\n'));
+        const qsizetype breaks = text.count(QLatin1Char('\n'));
+        m_lines -= breaks;
         m_characters -= text.size();
+        m_droppedBreaks += breaks;
+        m_droppedPartLine = !text.endsWith(QLatin1Char('\n'));
         ++count;
     }
     if (count == 0)

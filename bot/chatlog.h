@@ -23,7 +23,7 @@ struct ChatPiece
 // The chat log's content: text appended at the end, each piece in the format current when it
 // was written, as a rich-text box does it. The window's view and the RTF writer both read it.
 // Lines end with "\r\n" as written. Bounded: past lineLimit() lines, or characterLimit()
-// characters, the oldest pieces leave.
+// characters, the oldest pieces leave, a chunk at a time (TrimFraction), and are counted.
 class ChatLog : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,11 @@ public:
     static constexpr int DefaultLineLimit = 50000;
     // Keeps a few huge messages from outgrowing what the line limit allows for.
     static constexpr qsizetype DefaultCharacterLimit = 8 * 1024 * 1024;
+    // Past a bound the oldest pieces leave until the log is 1/TrimFraction of the bound below
+    // it (5,000 of 50,000 lines), so that the lines after enter without trimming.
+    // What leaves, leaves in chunks, and a view drops each chunk in one edit: dropping the
+    // oldest lines costs about what adding them did, however full the log is.
+    static constexpr int TrimFraction = 10;
 
     explicit ChatLog(QObject *parent = nullptr);
 
@@ -72,6 +77,10 @@ public:
     qsizetype characterLimit() const { return m_characterLimit; }
     void setCharacterLimit(qsizetype characters);
 
+    // Lines that have left the log to keep it within its bounds since it was made: each line
+    // break that left, and a line of which only the beginning left counts once.
+    qsizetype droppedLineCount() const { return m_droppedBreaks + (m_droppedPartLine ? 1 : 0); }
+
 Q_SIGNALS:
     void appended(const ChatPiece &piece);
     // The first `count` pieces left the log to keep it within its limits.
@@ -86,4 +95,7 @@ private:
     qsizetype m_characters = 0;
     int m_lineLimit = DefaultLineLimit;
     qsizetype m_characterLimit = DefaultCharacterLimit;
+    qsizetype m_droppedBreaks = 0;
+    // The last piece that left ended inside a line, whose rest the log still holds.
+    bool m_droppedPartLine = false;
 };

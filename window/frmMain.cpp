@@ -553,9 +553,10 @@ void frmMain::dropOldestChatPieces(int count)
     }
     if (characters == 0)
         return;
+    // One edit for the whole chunk: the view lays out again what follows an edit at its start,
+    // so an edit per line would cost the whole view each time (the log trims in chunks).
     QTextCursor cursor(m_txtChat->document());
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, characters);
+    cursor.setPosition(characters, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 

@@ -837,6 +837,56 @@ private Q_SLOTS:
         QVERIFY(rtf.contains("India:1"));
     }
 
+    void saveDiscussionSaysWhatLeftTheLog_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("transcript");
+        QTest::addColumn<QString>("statusLine");
+
+        // A log bound to 20 lines lets go of 3 at the 21st line, and of 3 more at the 24th.
+        // clang-format off
+        QTest::newRow("all lines held") << 20 << true << "as before";
+        QTest::newRow("lines dropped, transcripts on") << 25 << true
+            << "Discussion saved without the oldest 6 lines of this session, which the chat log "
+               "no longer holds; the transcripts (transcript-YYYY-MM-DD.txt in the data folder) "
+               "hold every line";
+        QTest::newRow("lines dropped, transcripts off") << 21 << false
+            << "Discussion saved without the oldest 3 lines of this session, which the chat log "
+               "no longer holds; the transcripts, which would hold every line, are turned off "
+               "(Transcript=0)";
+        // clang-format on
+    }
+
+    void saveDiscussionSaysWhatLeftTheLog()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, transcript);
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        if (!transcript)
+            modSettings::write(modSettings::Key::Transcript, QStringLiteral("0"));
+        BotRig rig;
+        BotController &bot = rig.bot;
+        bot.AddLog(QStringLiteral("as before"));
+        bot.chatLog()->setLineLimit(20);
+        for (int i = 0; i < lines; ++i) {
+            bot.chatLog()->write(QStringLiteral("user%1 : ").arg(i), ChatLog::Blue);
+            bot.chatLog()->write(QStringLiteral("line %1\r\n").arg(i), ChatLog::Black);
+        }
+        QString error;
+        QVERIFY2(bot.saveDiscussion(&error), qPrintable(error));
+        QTEST(bot.statusLine(), "statusLine");
+
+        // The file begins with the oldest line the log holds.
+        QFile saved(bot.discussionPath());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray rtf = saved.readAll();
+        const int first = lines - int(bot.chatLog()->lineCount());
+        QVERIFY(rtf.contains(QStringLiteral("user%1 : ").arg(first).toLatin1()));
+        if (first > 0)
+            QVERIFY(!rtf.contains(QStringLiteral("user%1 : ").arg(first - 1).toLatin1()));
+    }
+
     void destroyedWithATickPending()
     {
         auto rig = std::make_unique<BotRig>();

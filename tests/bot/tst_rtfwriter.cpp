@@ -112,6 +112,7 @@ private Q_SLOTS:
     void emptyLog();
     void readBack_data();
     void readBack();
+    void trimmedLog();
     void unrtfReadsText();
     void saveReplacesFile();
     void failedSaveKeepsFormerFile();
@@ -271,6 +272,73 @@ void tst_rtfwriter::readBack()
     const RtfReader::Document doc = RtfReader::read(Rtf::write(pieces));
     QVERIFY(doc.balanced);
     QCOMPARE(doc.text(), expected);
+}
+
+// A log that has let go of its oldest lines writes the newest ones, each character in the format
+// it was written in, from the head of the first line kept.
+void tst_rtfwriter::trimmedLog()
+{
+    ChatLog log;
+    log.setLineLimit(40);
+    QList<ChatPiece> written;
+    const auto write = [&](const ChatPiece &p) {
+        log.setColour(p.colour);
+        log.setBold(p.bold);
+        log.setItalic(p.italic);
+        log.setPointSize(p.pointSize);
+        log.write(p.text);
+        written.append(p);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const QString n = QString::number(i);
+        switch (i % 5) {
+        case 0:
+            write(piece("\r\nRoom" + n + " : ", ChatLog::Red, true, false, 12));
+            write(piece("topic " + n + "\r\n\r\n", ChatLog::Red, false, true, 12));
+            break;
+        case 1:
+            write(piece("PM From bob" + n + " : ", ChatLog::Red, false, false, 10));
+            write(piece(QString::fromUtf8("café ") + n + "\r\n", ChatLog::Black, false, false, 10));
+            break;
+        case 2:
+            write(piece("Bot Replied : ", ChatLog::Magenta, false, false, 10));
+            write(piece("reply " + n + "\r\n", ChatLog::Black, false, false, 10));
+            break;
+        default:
+            write(piece("carol" + n + " : ", ChatLog::Blue, false, false, 10));
+            write(piece("{\\par} " + n + "\r\n", ChatLog::Black, false, false, 10));
+        }
+    }
+    QVERIFY(log.droppedLineCount() > 0);
+    QVERIFY(log.lineCount() <= 40);
+
+    // The log holds the newest pieces as written.
+    const QList<ChatPiece> kept = written.mid(written.size() - log.pieces().size());
+    QCOMPARE(log.pieces().size(), kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        QCOMPARE(log.pieces().at(i).text, kept.at(i).text);
+        QVERIFY(log.pieces().at(i).sameFormat(kept.at(i)));
+    }
+    // Whole lines left: what was dropped ends with a line break.
+    QVERIFY(written.at(written.size() - kept.size() - 1).text.endsWith("\n"));
+
+    const RtfReader::Document doc = RtfReader::read(Rtf::write(log.pieces()));
+    QVERIFY(doc.balanced);
+    qsizetype at = 0;
+    for (const ChatPiece &p : kept) {
+        const QString text = RtfReader::keptText(p.text);
+        QCOMPARE(doc.text().mid(at, text.size()), text);
+        for (qsizetype i = at; i < at + text.size(); ++i) {
+            const RtfReader::Character &ch = doc.characters.at(i);
+            QCOMPARE(ch.colour, p.colour);
+            QCOMPARE(ch.bold, p.bold);
+            QCOMPARE(ch.italic, p.italic);
+            QCOMPARE(ch.halfPoints, qRound(p.pointSize * 2));
+        }
+        at += text.size();
+    }
+    QCOMPARE(at, doc.characters.size());
+    QCOMPARE(doc.text().count('\n'), log.lineCount());
 }
 
 void tst_rtfwriter::unrtfReadsText()

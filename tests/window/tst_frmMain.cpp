@@ -153,6 +153,7 @@ private Q_SLOTS:
     void changeRoom();
     void saveRoomDiscussion();
     void saveRoomDiscussionFailure();
+    void saveRoomDiscussionSaysWhatLeftTheLog();
     void quickHelpOnF1();
     void webPage();
     void openFailureOnTheStatusLine_data();
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void windowGrowsAndKeepsItsPlace();
     void longLinesCutInTheView();
     void viewFollowsTheLogsCharacterBound();
+    void viewHoldsTheNewestLinesPastTheBound();
     void loginDialog();
     void aboutBox();
     void hostileTextsShowLiterally();
@@ -888,6 +890,26 @@ void tst_frmMain::saveRoomDiscussion()
     }
 }
 
+// The box says where the file is; the status line says that the oldest lines are not in it.
+void tst_frmMain::saveRoomDiscussionSaysWhatLeftTheLog()
+{
+    ChatLog *log = m_bot->chatLog();
+    log->setLineLimit(10);
+    for (int i = 0; i < 11; ++i)
+        log->write(QStringLiteral("line %1\r\n").arg(i));
+    const QString path = QDir(m_folder.path()).filePath(QStringLiteral("discussion.rtf"));
+    const auto answerer = ModalAnswerer::once(ModalAnswerer::close());
+    action("mnuToolsSaveDiscussion")->trigger();
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().constFirst().text,
+        QStringLiteral("Discussion Saved at ") + QDir::toNativeSeparators(path));
+    QVERIFY2(statusLine().startsWith(
+                 QStringLiteral("Discussion saved without the oldest 2 lines of this session")),
+        qPrintable(statusLine()));
+    QVERIFY2(statusLine().contains(QStringLiteral("transcript-YYYY-MM-DD.txt")),
+        qPrintable(statusLine()));
+}
+
 void tst_frmMain::saveRoomDiscussionFailure()
 {
     m_bot->chatLog()->write(QStringLiteral("words\r\n"));
@@ -1121,6 +1143,58 @@ void tst_frmMain::viewFollowsTheLogsCharacterBound()
     QVERIFY(chat->toPlainText().contains(QStringLiteral("line 99 ")));
     QVERIFY(!chat->toPlainText().contains(QStringLiteral("line 50 ")));
     QCOMPARE(chat->toPlainText().count(QLatin1Char('\n')) + 1, int(log->lineCount()) + 1);
+}
+
+// Far past the log's line bound, the view lets go of what the log lets go of, a chunk at a
+// time: both stay bounded and hold the newest lines in their order and colours, the long ones
+// cut in the view as they were shown.
+void tst_frmMain::viewHoldsTheNewestLinesPastTheBound()
+{
+    m_window.reset();
+    ChatLog *log = m_bot->chatLog();
+    log->setLineLimit(100);
+    m_window = std::make_unique<frmMain>(m_bot.get());
+    auto *chat = find<QTextEdit>("txtChat");
+    const int written = 1000;
+    const auto head = [](int i) { return QStringLiteral("user%1 : ").arg(i); };
+    const auto text = [](int i) {
+        return i % 37 == 0 ? QString(frmMain::ViewLineLimit + 100, QLatin1Char('w'))
+                           : QStringLiteral("line %1").arg(i);
+    };
+    for (int i = 0; i < written; ++i) {
+        log->write(head(i), ChatLog::Blue);
+        log->write(text(i) + QStringLiteral("\r\n"), ChatLog::Black);
+        QVERIFY(log->lineCount() <= 100);
+        QVERIFY(chat->document()->blockCount() <= 101);
+    }
+    const int kept = int(log->lineCount());
+    QVERIFY2(kept >= 90, qPrintable(QString::number(kept)));
+    QCOMPARE(log->droppedLineCount(), written - kept);
+
+    QStringList logLines;
+    QStringList viewLines;
+    for (int i = written - kept; i < written; ++i) {
+        logLines << head(i) + text(i);
+        const QString shown = head(i) + text(i);
+        viewLines << (shown.size() > frmMain::ViewLineLimit
+                ? shown.left(frmMain::ViewLineLimit) + frmMain::CutMark
+                : shown);
+    }
+    QCOMPARE(log->plainText(), logLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QCOMPARE(chat->toPlainText(), viewLines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+
+    // Each kept line starts with its sender in blue, its text in black.
+    for (QTextBlock block = chat->document()->firstBlock(); block.isValid() && block.length() > 1;
+         block = block.next()) {
+        QTextBlock::iterator fragment = block.begin();
+        QVERIFY(!fragment.atEnd());
+        QCOMPARE(fragment.fragment().charFormat().foreground().color(), QColor(Qt::blue));
+        QVERIFY2(fragment.fragment().text().endsWith(QStringLiteral(" : ")),
+            qPrintable(fragment.fragment().text()));
+        ++fragment;
+        QVERIFY(!fragment.atEnd());
+        QCOMPARE(fragment.fragment().charFormat().foreground().color(), QColor(Qt::black));
+    }
 }
 
 void tst_frmMain::loginDialog()
