@@ -1274,6 +1274,8 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     BotRun run(NatterlyOptions(), false);
     QVERIFY(run.bot()->keeper()->isFirstStart());
     BotController &bot = *run.bot();
+    // The settings are stored by now: the dialog only shows them.
+    QSignalSpy saves(bot.keeper(), &SettingsKeeper::saved);
     frmMain window(&bot);
     window.showAtStartUp(run.bot()->keeper()->isFirstStart());
 
@@ -1290,8 +1292,23 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     QCOMPARE(copies.RoomList, builtIn.RoomList);
     QCOMPARE(copies.DefaultMessages, builtIn.DefaultMessages);
     QCOMPARE(bot.timers()->tmrSendPM()->interval(), 2000);
-    // This run stays in Conversation Mode.
+    QCOMPARE(bot.timers()->tmrRoomPost()->Interval(), 1.0f);
+    QCOMPARE(bot.timers()->tmrRoomChange()->Interval(), 5.0f);
+    QVERIFY(!bot.timers()->tmrRoomPost()->Enabled());
+    QVERIFY(!bot.timers()->tmrRoomChange()->Enabled());
+    QVERIFY(!bot.timers()->tmrSendPM()->isActive());
+    // This run stays in Conversation Mode, in the built-in room, on the built-in hosts.
     QCOMPARE(bot.BotMode(), 1);
+    QVERIFY(!bot.BotRunning());
+    QCOMPARE(bot.CurrentRoom(), QStringLiteral("India:1"));
+    QCOMPARE(bot.YCht()->Server_Login(), QStringLiteral("localhost:8080"));
+    QCOMPARE(bot.YCht()->Server_Chat(), QStringLiteral("localhost:8002"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Natterly 2.00 ( Not Logged In )"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("mnuFileStartStop"))->text(),
+        QStringLiteral("Start Bot"));
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtMessageSent"))->text(), QString());
+    QCOMPARE(
+        window.findChild<QLineEdit *>(QStringLiteral("txtMessageReceived"))->text(), QString());
     QCOMPARE(window.findChild<Command *>(QStringLiteral("cmdMode"))->Caption(),
         QStringLiteral("Simple Answer Mode"));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sbStatusLine"))->text(),
@@ -1303,6 +1320,7 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     frmSettings *dialog = open.constFirst();
     QCOMPARE(settingsPage(dialog), 0);
     QCOMPARE(dialog->values(), builtIn);
+    QCOMPARE(saves.size(), 0);
 
     // In front of the main window, which is shown, and active, with the focus on its first
     // control: the first one the Tab key reaches.
