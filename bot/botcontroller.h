@@ -59,7 +59,6 @@ public:
     // Everything the bot sends goes through the send queue.
     SendQueue &sendQueue() const { return *m_sendQueue; }
     Reconnector &reconnector() const { return *m_reconnector; }
-    RoomWork &roomWork() const { return *m_roomWork; }
 
     // State.
     qint16 BotMode() const { return m_botMode; }
