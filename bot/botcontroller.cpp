@@ -37,15 +37,15 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
     , m_board(new StatusBoard(environment.timeOfDay, this))
     , m_keeper(new SettingsKeeper(
           { SendQueue::DefaultRate, SendQueue::DefaultBurst, SendQueue::DefaultPMLimit }, this))
-    , m_timers(new ModeTimers(
-          m_environment.monotonicMs ? Timer::Clock(m_environment.monotonicMs)
-                                    : Timer::Clock([this] { return nowMs(); }),
+    , m_timers(new ModeTimers(m_environment.monotonicMs ? Timer::Clock(m_environment.monotonicMs)
+                                                        : Timer::Clock([this] { return nowMs(); }),
           m_environment.makeMinuteTicks, this))
     , m_chatLog(new ChatLog(this))
     , m_chatters(new ChatterModel(this))
     , m_conversations(new ConversationModel(this))
     , m_activity(new BotActivity(environment.dateTime, this))
-    , m_sendQueue(new SendQueue(m_ycht, [this] { return nowMs(); }, this))
+    , m_sendQueue(new SendQueue(
+          m_ycht, [this] { return nowMs(); }, this))
     , m_currentRoom(BuiltInRoom)
 {
     m_started.start();
@@ -78,8 +78,8 @@ BotController::BotController(const BotEnvironment &environment, QObject *parent)
     connect(m_ycht, &WSock::RoomJoined, this, &BotController::ycht_RoomJoined);
     connect(m_ycht, &WSock::Away, this, &BotController::ycht_Away);
     connect(m_ycht, &WSock::Error, this, &BotController::ycht_Error);
-    connect(m_ycht, &WSock::ReceivedPrivateMessage, this,
-        &BotController::ycht_ReceivedPrivateMessage);
+    connect(
+        m_ycht, &WSock::ReceivedPrivateMessage, this, &BotController::ycht_ReceivedPrivateMessage);
     connect(m_ycht, &WSock::ReceivedMessage, this, &BotController::ycht_ReceivedMessage);
     connect(m_ycht, &WSock::UserEntered, this, &BotController::ycht_UserEntered);
     connect(m_ycht, &WSock::UserLeft, this, &BotController::ycht_UserLeft);
@@ -263,8 +263,8 @@ void BotController::ycht_Error(const QString &strError)
 void BotController::ycht_ReceivedPrivateMessage(const QString &strUser, const QString &strMsg)
 {
     // The bot does not talk to itself (its own row is served in Auto IM Mode).
-    const bool fromItself = !m_loginUser.isEmpty()
-        && strUser.compare(m_loginUser, Qt::CaseInsensitive) == 0;
+    const bool fromItself
+        = !m_loginUser.isEmpty() && strUser.compare(m_loginUser, Qt::CaseInsensitive) == 0;
     const bool answering = m_botRunning
         && (m_botMode == ConversationMode || m_keeper->settings().AutoReply) && !fromItself;
     switch (m_replyEngine->ReceivedPrivateMessage(strUser, strMsg, answering)) {

@@ -38,8 +38,8 @@ public:
     static constexpr Mode AutoIMMode = ModeTimers::AutoIMMode;
 
     static const QString BuiltInLoginServer; // "localhost:8080"
-    static const QString BuiltInChatServer;  // "localhost:8002"
-    static const QString BuiltInRoom;        // "India:1"
+    static const QString BuiltInChatServer; // "localhost:8002"
+    static const QString BuiltInRoom; // "India:1"
     static const QString DiscussionFileName; // "discussion.rtf"
 
     explicit BotController(QObject *parent = nullptr);

@@ -11,8 +11,8 @@ const QString CrLf = QStringLiteral("\r\n");
 void ChatLogWriter::privateExchange(
     const QString &user, const QString &text, const QString &reply, bool replySent)
 {
-    m_log.write(QStringLiteral("PM From ") + ChatLog::oneLine(user) + QStringLiteral(" : "),
-        ChatLog::Red);
+    m_log.write(
+        QStringLiteral("PM From ") + ChatLog::oneLine(user) + QStringLiteral(" : "), ChatLog::Red);
     m_log.write(ChatLog::oneLine(text) + CrLf, ChatLog::Black);
     if (!replySent)
         return;

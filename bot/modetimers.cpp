@@ -33,8 +33,8 @@ const ModeTimers::ModeRow &ModeTimers::modeRow(int mode)
     return Modes[0];
 }
 
-ModeTimers::ModeTimers(Timer::Clock clock, const std::function<TimerTicks *()> &makeMinuteTicks,
-    QObject *parent)
+ModeTimers::ModeTimers(
+    Timer::Clock clock, const std::function<TimerTicks *()> &makeMinuteTicks, QObject *parent)
     : QObject(parent)
     , m_tmrRoomPost(new Timer(clock, makeMinuteTicks ? makeMinuteTicks() : nullptr, this))
     , m_tmrRoomChange(new Timer(clock, makeMinuteTicks ? makeMinuteTicks() : nullptr, this))

@@ -30,9 +30,9 @@ public:
     struct ModeRow
     {
         Mode mode;
-        const char *menuCaption;   // the entry of the Mode menu
+        const char *menuCaption; // the entry of the Mode menu
         const char *buttonCaption; // the caption of the mode button
-        unsigned startSwitchesOn;  // TimerSet
+        unsigned startSwitchesOn; // TimerSet
         unsigned startSwitchesOff;
         unsigned stopSwitchesOff;
     };

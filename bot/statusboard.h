@@ -21,7 +21,7 @@ public:
 
     static const QString ProductTitle; // "Natterly 2.00"
     static const QString StartCaption; // "Start Bot"
-    static const QString StopCaption;  // "Stop Bot"
+    static const QString StopCaption; // "Stop Bot"
 
     // timeOfDay: the local time of day (null: the clock's).
     explicit StatusBoard(std::function<QTime()> timeOfDay = {}, QObject *parent = nullptr);

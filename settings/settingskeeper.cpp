@@ -31,10 +31,10 @@ void SettingsKeeper::LoadSettings()
     read(Key::StartInAdv, m_settings.StartInAdv);
     read(Key::DefaultResponse, m_settings.DefaultResponse);
     read(Key::DummyMsg, m_settings.DummyMsg);
-    modSettings::takeMinutes(modSettings::storedText(Key::RoomRepeat), m_settings.roomRepeatText,
-        m_settings.RoomRepeat);
-    modSettings::takeMinutes(modSettings::storedText(Key::PMDuration), m_settings.pmDurationText,
-        m_settings.PMDuration);
+    modSettings::takeMinutes(
+        modSettings::storedText(Key::RoomRepeat), m_settings.roomRepeatText, m_settings.RoomRepeat);
+    modSettings::takeMinutes(
+        modSettings::storedText(Key::PMDuration), m_settings.pmDurationText, m_settings.PMDuration);
     read(Key::AutoReply, m_settings.AutoReply);
     m_roomListRead = read(Key::RoomList, m_settings.RoomList);
     read(Key::DefaultMessages, m_settings.DefaultMessages);

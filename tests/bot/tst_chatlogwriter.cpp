@@ -79,8 +79,8 @@ private Q_SLOTS:
         QCOMPARE(next.italic, false);
         QCOMPARE(next.pointSize, 10.0);
         ChatLogWriter(log).roomMessage(QStringLiteral("bob"), QStringLiteral("hi"));
-        QCOMPARE(described(log).mid(2),
-            QStringList({ "bob : |0000ff|0|0|10", "hi\r\n|000000|0|0|10" }));
+        QCOMPARE(
+            described(log).mid(2), QStringList({ "bob : |0000ff|0|0|10", "hi\r\n|000000|0|0|10" }));
     }
 };
 

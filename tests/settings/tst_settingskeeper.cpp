@@ -66,12 +66,11 @@ private Q_SLOTS:
         QTest::addColumn<Stored>("before");
         QTest::addColumn<bool>("reconnect");
         QTest::newRow("empty store") << Stored() << false;
-        QTest::newRow("every key but Speed")
-            << Stored { { "General/StartInAdv", "0" }, { "General/DefaultResponse", "later" },
-                   { "AdvMode/DummyMsg", "Yo" }, { "AdvMode/RoomRepeat", "3" },
-                   { "AdvMode/PMDuration", "4" }, { "AdvMode/AutoReply", "1" },
-                   { "AdvMode/RoomList", "Games," }, { "AdvMode/10Msg", "m," } }
-            << false;
+        QTest::newRow("every key but Speed") << Stored { { "General/StartInAdv", "0" },
+            { "General/DefaultResponse", "later" }, { "AdvMode/DummyMsg", "Yo" },
+            { "AdvMode/RoomRepeat", "3" }, { "AdvMode/PMDuration", "4" },
+            { "AdvMode/AutoReply", "1" }, { "AdvMode/RoomList", "Games," },
+            { "AdvMode/10Msg", "m," } } << false;
         QTest::newRow("StartInAdv and a room list, no Speed")
             << Stored { { "General/StartInAdv", "1" }, { "AdvMode/RoomList", "Programming," } }
             << false;
@@ -156,9 +155,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pace");
         QTest::newRow("nothing stored") << Stored() << "5 10 30";
         QTest::newRow("all three") << Stored { { "General/SendRate", "0" },
-            { "General/SendBurst", " 4 " }, { "General/PMLimit", "12" } } << "0 4 12";
+            { "General/SendBurst", " 4 " }, { "General/PMLimit", "12" } }
+                                   << "0 4 12";
         QTest::newRow("not counts") << Stored { { "General/SendRate", "-1" },
-            { "General/SendBurst", "many" }, { "General/PMLimit", "2.5" } } << "5 10 30";
+            { "General/SendBurst", "many" }, { "General/PMLimit", "2.5" } }
+                                    << "5 10 30";
     }
     void storedPacingOverTheDefaults()
     {
