@@ -3,6 +3,7 @@
 #include "bot/botactivity.h"
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
+#include "bot/statusboard.h"
 #include "core/localclock.h"
 
 #include <QTimer>
@@ -40,12 +41,13 @@ BotConsole::BotConsole(BotController *bot, std::FILE *out, Clock clock, Ticks ti
     connect(activityTimer, &QTimer::timeout, this, &BotConsole::printActivity);
     activityTimer->start();
 
-    print("title", bot->title(), true);
-    if (!bot->statusLine().isEmpty())
-        print("status", bot->statusLine());
-    connect(bot, &BotController::titleChanged, this,
+    const StatusBoard *board = bot->board();
+    print("title", board->title(), true);
+    if (!board->statusLine().isEmpty())
+        print("status", board->statusLine());
+    connect(board, &StatusBoard::titleChanged, this,
         [this](const QString &title) { print("title", title, true); });
-    connect(bot, &BotController::statusLineChanged, this,
+    connect(board, &StatusBoard::statusLineChanged, this,
         [this](const QString &text) { print("status", text); });
     connect(bot->chatLog(), &ChatLog::appended, this, [this](const ChatPiece &piece) {
         const QStringList lines = m_chatLines.add(piece.text);

@@ -4,10 +4,12 @@
 #include "app/natterlyoptions.h"
 #include "bot/botcontroller.h"
 #include "bot/sendqueue.h"
+#include "bot/statusboard.h"
 #include "bot/transcript.h"
 #include "chat/wsock.h"
 #include "core/product.h"
 #include "training/datafolder.h"
+#include "settings/settingskeeper.h"
 #include "training/modDatabase.h"
 #include "training/trainingstore.h"
 
@@ -93,10 +95,10 @@ void applyOptions(const NatterlyOptions &options, BotController *bot)
     if (options.mode != 0)
         bot->SelectMode(options.mode);
     if (options.reconnect)
-        bot->setReconnect(true);
+        bot->keeper()->setReconnect(true);
     if (options.sendRate || options.sendBurst || options.pmLimit) {
         const SendQueue &queue = bot->sendQueue();
-        bot->setPacing(options.sendRate.value_or(queue.rate()),
+        bot->keeper()->setPacing(options.sendRate.value_or(queue.rate()),
             options.sendBurst.value_or(queue.burst()), options.pmLimit.value_or(queue.pmLimit()));
     }
 }
@@ -109,8 +111,9 @@ std::unique_ptr<Transcript> startTranscript(BotController *bot)
     auto transcript = std::make_unique<Transcript>(bot->training().folder());
     transcript->apply(settings);
     transcript->follow(bot->chatLog());
-    QObject::connect(transcript.get(), &Transcript::writeFailed, bot, &BotController::AddLog);
-    QObject::connect(transcript.get(), &Transcript::limitReached, bot, &BotController::AddLog);
+    StatusBoard *board = bot->board();
+    QObject::connect(transcript.get(), &Transcript::writeFailed, board, &StatusBoard::AddLog);
+    QObject::connect(transcript.get(), &Transcript::limitReached, board, &StatusBoard::AddLog);
     return transcript;
 }
 
@@ -118,7 +121,7 @@ void loginFromOptions(const NatterlyOptions &options, BotController *bot)
 {
     if (options.user.isEmpty())
         return;
-    bot->AddLog(QStringLiteral("Connecting...Please wait."));
+    bot->board()->AddLog(QStringLiteral("Connecting...Please wait."));
     bot->login(options.user, options.password);
 }
 
@@ -164,7 +167,7 @@ void BotRun::end()
     Q_EMIT ending();
     // Logs off on purpose, so nothing logs in again; the chat server sees the session end now,
     // not when the process is gone.
-    m_bot->setReconnect(false);
+    m_bot->keeper()->setReconnect(false);
     m_bot->YCht()->ychtClose();
     if (m_transcript)
         m_transcript->close();

@@ -4,6 +4,7 @@
 #include "bot/botcontroller.h"
 #include "core/eventloop.h"
 #include "core/product.h"
+#include "settings/settingskeeper.h"
 #include "window/frmMain.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ int runWithWindow(const NatterlyOptions &options)
     frmMain window(run.bot());
     // SIGINT and SIGTERM close the window as its close box does (its dialogs and files too).
     QObject::connect(&run, &BotRun::ending, &window, &QWidget::close);
-    window.showAtStartUp(run.bot()->isFirstStart());
+    window.showAtStartUp(run.bot()->keeper()->isFirstStart());
     return run.exec();
 }
 

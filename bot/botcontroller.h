@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bot/botenvironment.h"
-#include "settings/botsettings.h"
+#include "bot/modetimers.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -9,77 +9,56 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 class BotActivity;
 class ChatLog;
 class ChatSends;
 class ChatterModel;
 class ConversationModel;
-class QTimer;
 class Reconnector;
 class ReplyEngine;
 class RoomWork;
 class SendQueue;
-class Timer;
+class SettingsKeeper;
+class StatusBoard;
 class TrainingStore;
 class WSock;
 
-// The bot: its state and modes, start and stop, the reactions to the chat connection, and the
-// operator's chat tools. Holds the chat connection, the three timers, the chat log and the two
-// lists; the main window only shows them and forwards the operator's commands.
+// The bot: it routes the chat connection's events to its parts, switches the modes and starts
+// and stops, and carries the operator's commands. What it shows is on its status board, its
+// settings are with its settings keeper and its timers with the mode timers; the window and the
+// console read those, and the parts report through the board's sink and their results.
 class BotController : public QObject
 {
     Q_OBJECT
 
 public:
-    enum Mode : qint16 { ConversationMode = 1, RoomPostMode = 2, AutoIMMode = 3 };
+    using Mode = ModeTimers::Mode;
+    static constexpr Mode ConversationMode = ModeTimers::ConversationMode;
+    static constexpr Mode RoomPostMode = ModeTimers::RoomPostMode;
+    static constexpr Mode AutoIMMode = ModeTimers::AutoIMMode;
 
-    // The timers a mode switches, as a set; they are switched in this order.
-    enum TimerSet : unsigned {
-        NoTimers = 0,
-        RoomPostTimer = 1, // tmrRoomPost
-        RoomChangeTimer = 2, // tmrRoomChange
-        SendPMTimer = 4, // tmrSendPM
-    };
-
-    struct ModeRow
-    {
-        Mode mode;
-        const char *menuCaption;   // the entry of the Mode menu
-        const char *buttonCaption; // the caption of the mode button
-        unsigned startSwitchesOn;  // TimerSet
-        unsigned startSwitchesOff;
-        unsigned stopSwitchesOff;
-    };
-    static const ModeRow Modes[3];
-    static const ModeRow &modeRow(int mode);
-
-    static const QString ProductTitle;      // "Natterly 2.00"
     static const QString BuiltInLoginServer; // "localhost:8080"
-    static const QString BuiltInChatServer;  // "localhost:8002"
-    static const QString BuiltInRoom;        // "India:1"
-    static const QString StartCaption;       // "Start Bot"
-    static const QString StopCaption;        // "Stop Bot"
+    static const QString BuiltInChatServer; // "localhost:8002"
+    static const QString BuiltInRoom; // "India:1"
     static const QString DiscussionFileName; // "discussion.rtf"
 
     explicit BotController(QObject *parent = nullptr);
     explicit BotController(const BotEnvironment &environment, QObject *parent = nullptr);
     ~BotController() override;
 
-    // The controls, named as the window names them.
+    // The parts, named as the window names them.
     WSock *YCht() const { return m_ycht; }
     // The training data the bot answers from; its folder is the data folder.
     TrainingStore &training() const { return m_training; }
-    Timer *tmrRoomPost() const { return m_tmrRoomPost; }
-    Timer *tmrRoomChange() const { return m_tmrRoomChange; }
-    QTimer *tmrSendPM() const { return m_tmrSendPM; }
+    ModeTimers *timers() const { return m_timers; }
+    StatusBoard *board() const { return m_board; }
+    SettingsKeeper *keeper() const { return m_keeper; }
     ChatLog *chatLog() const { return m_chatLog; }
     ChatterModel *chatters() const { return m_chatters; }
     ConversationModel *conversations() const { return m_conversations; }
     // What the bot has done, by the hour.
     BotActivity *activity() const { return m_activity; }
-    RoomWork &roomWork() const { return *m_roomWork; }
     // Everything the bot sends goes through the send queue.
     SendQueue &sendQueue() const { return *m_sendQueue; }
     Reconnector &reconnector() const { return *m_reconnector; }
@@ -90,52 +69,14 @@ public:
     QString CurrentRoom() const { return m_currentRoom; }
     void setCurrentRoom(const QString &room) { m_currentRoom = room; }
     bool HasJoinedRoom() const { return m_hasJoinedRoom; }
-    const BotSettings &settings() const { return m_settings; }
-
-    // What the window shows.
-    QString title() const { return m_title; }
-    QString statusLine() const { return m_statusLine; }
-    QString startStopCaption() const;
-    QString modeButtonCaption() const;
-    // The counters of the status page: empty until the first start, then a number.
-    QString messageSentText() const;
-    QString messageReceivedText() const;
-    QString roomChangeText() const { return m_roomChange; }
-    QString sentAtText() const { return m_sentAt; }
     bool isConnected() const;
 
-    // The world as the bot sees it.
-    qint64 nowMs() const;
-    QTime timeOfDay() const;
-    // The time of day as the window shows it, in the system's time format.
-    QString timeText() const;
-    QRandomGenerator &random() { return m_random; }
-
-    // Start-up, run once by the window before it is first shown: the mode, the hosts, the
-    // room, the stored settings, the status line, the timers' intervals, the training table.
+    // Start-up, run once before a window shows the bot: the mode, the hosts, the room, the
+    // stored settings (the keeper's first start), the status line, the training table.
     void startUp();
-    void LoadSettings();
-    // True when this run's start-up found no stored settings and stored the built-in ones; the
-    // window then shows the settings dialog on its General page.
-    bool isFirstStart() const { return m_firstStart; }
-    // The settings copies and the three timers' intervals at once, without the store.
-    void applySettings(const BotSettings &settings);
-    // The settings dialog's save: writes the keys to the store and applies them at once to the
-    // copies, the three timers' intervals and reconnection. The mode, the running state, the
-    // room and whether each timer runs stay as they are; StartInAdv counts from the next start.
-    void SaveSettings(const BotSettings &values);
-
-    // The send pace (packets a second, a burst) and the private messages a minute answered per
-    // user; 0 turns each off. Given from outside (the command line), they win over the store,
-    // before or after the start-up.
-    void setPacing(int rate, int burst, int pmLimit);
-    // Logging in again when the connection drops; given from outside, it wins over the store
-    // and over the settings dialog's saves for the whole run.
-    void setReconnect(bool on);
 
     void SelectMode(int mode);
     void StartStop();
-    void AddLog(const QString &text);
 
     // The login dialog's accepted entries.
     void login(const QString &user, const QString &password);
@@ -166,21 +107,10 @@ public Q_SLOTS:
     void tmrRoomChange_Elapsed();
     void tmrSendPM_Timer();
 
-Q_SIGNALS:
-    void titleChanged(const QString &title);
-    void statusLineChanged(const QString &text);
-    void runningChanged(bool running);
-    void modeChanged(int mode);
-    // One of the four boxes of the status page changed.
-    void statusFieldsChanged();
-
 private:
-    void setTitle(const QString &title);
-    void setMinuteIntervals();
-    void setSendPMInterval();
-    void switchTimers(unsigned timers, bool on);
-    void loadConnectionSettings();
-    void storeBuiltInSettings();
+    void LoadSettings();
+    void AddLog(const QString &text);
+    qint64 nowMs() const;
 
     BotEnvironment m_environment;
     TrainingStore &m_training;
@@ -188,22 +118,19 @@ private:
     QRandomGenerator m_random;
 
     WSock *m_ycht;
-    Timer *m_tmrRoomPost;
-    Timer *m_tmrRoomChange;
-    QTimer *m_tmrSendPM;
+    StatusBoard *m_board;
+    SettingsKeeper *m_keeper;
+    ModeTimers *m_timers;
     ChatLog *m_chatLog;
     ChatterModel *m_chatters;
     ConversationModel *m_conversations;
     BotActivity *m_activity;
+    SendQueue *m_sendQueue;
     // The send queue as the reply engine and the room work send through it.
     std::unique_ptr<ChatSends> m_sends;
     std::unique_ptr<ReplyEngine> m_replyEngine;
     std::unique_ptr<RoomWork> m_roomWork;
-    SendQueue *m_sendQueue;
     Reconnector *m_reconnector;
-    bool m_pacingGiven = false;
-    bool m_reconnectGiven = false;
-    bool m_firstStart = false;
 
     qint16 m_botMode = ConversationMode;
     bool m_botRunning = false;
@@ -211,17 +138,4 @@ private:
     bool m_hasJoinedRoom = false;
     // The Yahoo ID of the last login.
     QString m_loginUser;
-    BotSettings m_settings;
-
-    QString m_title;
-    QString m_statusLine;
-    std::optional<qint64> m_messagesSent;
-    std::optional<qint64> m_messagesReceived;
-    QString m_roomChange;
-    QString m_sentAt;
-    // timeText's format, and its last text with the time it shows.
-    mutable QString m_timeFormat;
-    mutable bool m_timeFormatShowsMs = false;
-    mutable QTime m_timeTextOf;
-    mutable QString m_timeText;
 };

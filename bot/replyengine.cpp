@@ -2,6 +2,7 @@
 
 #include "settings/botsettings.h"
 #include "bot/chatlog.h"
+#include "bot/chatlogwriter.h"
 #include "bot/conversationmodel.h"
 #include "bot/modMyFunctions.h"
 #include "bot/chatsends.h"
@@ -199,16 +200,8 @@ ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
         // leaves the message alone in the chat log, and the queue counts it.
         QPointer<ChatLog> log = &m_log;
         m_sends.sendPrivateMessage(strUser, reply, [log, strUser, text, reply](bool sent) {
-            if (!log)
-                return;
-            log->write(QStringLiteral("PM From ") + ChatLog::oneLine(strUser)
-                    + QStringLiteral(" : "),
-                ChatLog::Red);
-            log->write(ChatLog::oneLine(text) + QStringLiteral("\r\n"), ChatLog::Black);
-            if (!sent)
-                return;
-            log->write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
-            log->write(ChatLog::oneLine(reply) + QStringLiteral("\r\n"), ChatLog::Black);
+            if (log)
+                ChatLogWriter(*log).privateExchange(strUser, text, reply, sent);
         });
     }
 
@@ -218,8 +211,7 @@ ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
 
 void ReplyEngine::ReceivedMessage(const QString &strUser, const QString &strMsg)
 {
-    m_log.write(ChatLog::oneLine(strUser) + QStringLiteral(" : "), ChatLog::Blue);
-    m_log.write(ChatLog::oneLine(StripFormatting(strMsg)) + QStringLiteral("\r\n"), ChatLog::Black);
+    ChatLogWriter(m_log).roomMessage(strUser, StripFormatting(strMsg));
 }
 
 int ReplyEngine::drawResponseNumber(QRandomGenerator &random)

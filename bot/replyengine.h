@@ -14,9 +14,10 @@ class QRandomGenerator;
 class ChatSends;
 struct BotSettings;
 
-// Answers private messages from the training table and writes room messages into the chat log.
-// Whether the bot answers at all is the caller's decision, given with each message; what the
-// handler does is told through its result, and its status line through say.
+// Answers private messages from the training table. Whether the bot answers at all is the
+// caller's decision, given with each message; what the handler does is told through its result,
+// its status line through say, and what happened in the chat (an exchange once its reply went
+// out or was dropped, a room message) to the chat log's one writer, ChatLogWriter.
 class ReplyEngine
 {
 public:

@@ -1,9 +1,10 @@
 #include "dialogs/frmSettings.h"
 
 #include "controls/command.h"
-#include "dialogs/helplink.h"
 #include "dialogs/formparts.h"
+#include "dialogs/helplink.h"
 #include "settings/schema.h"
+#include "settings/settingskeeper.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -131,8 +132,9 @@ QPixmap trainingPicture(bool unanswered, qreal pixelRatio)
 
 } // namespace
 
-frmSettings::frmSettings(QWidget *parent)
+frmSettings::frmSettings(SettingsKeeper &keeper, QWidget *parent)
     : QDialog(parent)
+    , m_keeper(keeper)
 {
     setObjectName(QStringLiteral("frmSettings"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -355,10 +357,8 @@ BotSettings frmSettings::values() const
     v.DefaultResponse = m_txtDefault->text();
     v.DummyMsg = m_txtDummyMessage->text();
     // The minute counts as typed; the numbers are what they give, 0 when they give none.
-    v.roomRepeatText = m_txtRoomRepeat->text();
-    modSettings::toWholeNumber(v.roomRepeatText, v.RoomRepeat);
-    v.pmDurationText = m_txtPMDuration->text();
-    modSettings::toWholeNumber(v.pmDurationText, v.PMDuration);
+    modSettings::takeMinutes(m_txtRoomRepeat->text(), v.roomRepeatText, v.RoomRepeat);
+    modSettings::takeMinutes(m_txtPMDuration->text(), v.pmDurationText, v.PMDuration);
     v.AutoReply = m_chkAutoReplyInAdv->isChecked();
     v.reconnect = m_chkReconnect->isChecked();
     for (int row = 0; row < m_lstRooms->count(); ++row)
@@ -387,13 +387,7 @@ void frmSettings::showValues(const BotSettings &v)
 void frmSettings::load()
 {
     selectPage(0);
-    if (modSettings::SettingsExist()) {
-        showValues(modSettings::readAsShown());
-        return;
-    }
-    // Nothing stored yet: the built-in values the controls hold are stored and applied at once,
-    // before the operator can change anything. The dialog stays open showing them.
-    Q_EMIT saveRequested(values());
+    showValues(m_keeper.shownValues());
 }
 
 void frmSettings::selectPage(int page)
@@ -417,7 +411,7 @@ void frmSettings::optOptions_Click(int index)
 
 void frmSettings::cmdSave_MouseDown()
 {
-    Q_EMIT saveRequested(values());
+    m_keeper.SaveSettings(values());
     close();
 }
 

@@ -11,29 +11,29 @@ class QLineEdit;
 class QListWidget;
 class QRadioButton;
 class QSlider;
+class SettingsKeeper;
 
 // The settings dialog: the operator settings on three pages (General Settings, Training,
 // Room Post Mode Settings). Modeless; it deletes itself when it closes, and the next opening
-// reads the store again. It holds no data of its own: Save hands the controls' values to its
-// holder through saveRequested, which stores and applies them.
+// reads the settings again. It holds no data of its own: it shows what the settings keeper it
+// is handed reads, and Save hands the controls' values to the keeper, which stores and applies
+// them.
 class frmSettings : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit frmSettings(QWidget *parent = nullptr);
+    explicit frmSettings(SettingsKeeper &keeper, QWidget *parent = nullptr);
 
     // Shows the dialog on page 0 (General Settings), 1 (Training) or 2 (Room Post Mode
-    // Settings). The first call loads the dialog: it reads the store into the controls, or,
-    // while the store is empty, asks at once for its built-in values to be saved and stays
-    // open showing them. Later calls only switch the page; edits stay in the controls.
+    // Settings). The first call loads the dialog: the keeper's values into the controls. Later
+    // calls only switch the page; edits stay in the controls.
     void ShowSettingsPage(int page);
 
     // The values the controls hold now, as Save hands them on.
     BotSettings values() const;
 
 Q_SIGNALS:
-    void saveRequested(const BotSettings &values);
     // Go > on the Training page, after the dialog has closed without saving.
     void conversationTrainingRequested();
     void unansweredMessagesRequested();
@@ -61,6 +61,7 @@ private:
 
     QString InputBox(const QString &prompt, const QString &title, const QString &defaultText);
 
+    SettingsKeeper &m_keeper;
     bool m_loaded = false;
     // The page is being selected by a call, not by the operator.
     bool m_selectingPage = false;

@@ -44,12 +44,10 @@ void takeAsShown(BotSettings &v, Key key, const QString &text)
         v.DummyMsg = text;
         break;
     case Key::RoomRepeat:
-        v.roomRepeatText = text;
-        number(v.RoomRepeat);
+        takeMinutes(text, v.roomRepeatText, v.RoomRepeat);
         break;
     case Key::PMDuration:
-        v.pmDurationText = text;
-        number(v.PMDuration);
+        takeMinutes(text, v.pmDurationText, v.PMDuration);
         break;
     case Key::AutoReply:
         checkBox(v.AutoReply);
@@ -176,6 +174,12 @@ bool convert(const QString &text, QStringList &target)
         return false;
     target = items;
     return true;
+}
+
+void takeMinutes(const QString &text, QString &typed, qint16 &minutes)
+{
+    typed = text;
+    toWholeNumber(text, minutes);
 }
 
 QString storedForm(qint16 value)

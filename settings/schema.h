@@ -131,6 +131,11 @@ bool convert(const QString &text, int &target);
 bool convert(const QString &text, QString &target);
 bool convert(const QString &text, QStringList &target);
 
+// A minute count (RoomRepeat, PMDuration) as typed: typed takes the text as it is, minutes what
+// it gives as a whole number (toWholeNumber); a text that gives none leaves minutes as it was.
+// The one conversion of the two minute texts, wherever they are read, shown or saved.
+void takeMinutes(const QString &text, QString &typed, qint16 &minutes);
+
 // The stored form of a value: a number in decimal digits, a truth value "1" or "0", a text as it
 // is, a list encoded (EncodeList).
 QString storedForm(qint16 value);

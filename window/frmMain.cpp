@@ -5,6 +5,7 @@
 #include "bot/chattermodel.h"
 #include "bot/conversationmodel.h"
 #include "bot/replyengine.h"
+#include "bot/statusboard.h"
 #include "controls/command.h"
 #include "controls/statuspage.h"
 #include "controls/tabstrip.h"
@@ -177,7 +178,7 @@ void frmMain::createActions()
     m_modeGroup = new QActionGroup(this);
     static const char *const modeNames[] = { "mnuFileMode1", "mnuFileMode2", "mnuFileMode3" };
     for (int i = 0; i < 3; ++i) {
-        const BotController::ModeRow &row = BotController::Modes[i];
+        const ModeTimers::ModeRow &row = ModeTimers::Modes[i];
         m_modeEntries[i] = action(row.menuCaption, modeNames[i]);
         m_modeEntries[i]->setCheckable(true);
         m_modeGroup->addAction(m_modeEntries[i]);
@@ -427,15 +428,16 @@ void frmMain::savePlace() const
 
 void frmMain::wireBot()
 {
-    connect(m_bot, &BotController::titleChanged, this, &QWidget::setWindowTitle);
-    connect(m_bot, &BotController::statusLineChanged, m_statusLine, &QLabel::setText);
+    StatusBoard *board = m_bot->board();
+    connect(board, &StatusBoard::titleChanged, this, &QWidget::setWindowTitle);
+    connect(board, &StatusBoard::statusLineChanged, m_statusLine, &QLabel::setText);
     // A line longer than its panel shows whole under the pointer, as text, never as markup.
-    connect(m_bot, &BotController::statusLineChanged, m_statusLine,
+    connect(board, &StatusBoard::statusLineChanged, m_statusLine,
         [this](const QString &text) { m_statusLine->setToolTip(FormParts::plainToolTip(text)); });
-    connect(m_bot, &BotController::runningChanged, this,
-        [this] { m_mnuFileStartStop->setText(m_bot->startStopCaption()); });
-    connect(m_bot, &BotController::modeChanged, this, &frmMain::showMode);
-    connect(m_bot, &BotController::statusFieldsChanged, this, &frmMain::showStatusFields);
+    connect(board, &StatusBoard::runningChanged, this,
+        [this] { m_mnuFileStartStop->setText(m_bot->board()->startStopCaption()); });
+    connect(board, &StatusBoard::modeChanged, this, &frmMain::showMode);
+    connect(board, &StatusBoard::statusFieldsChanged, this, &frmMain::showStatusFields);
 
     ChatLog *log = m_bot->chatLog();
     // The view holds what the log holds: the oldest pieces leave it as they leave the log, by
@@ -457,10 +459,11 @@ void frmMain::sizeListColumns()
 
 void frmMain::showStatusFromBot()
 {
-    setWindowTitle(m_bot->title());
-    m_statusLine->setText(m_bot->statusLine());
-    m_statusLine->setToolTip(FormParts::plainToolTip(m_bot->statusLine()));
-    m_mnuFileStartStop->setText(m_bot->startStopCaption());
+    const StatusBoard *board = m_bot->board();
+    setWindowTitle(board->title());
+    m_statusLine->setText(board->statusLine());
+    m_statusLine->setToolTip(FormParts::plainToolTip(board->statusLine()));
+    m_mnuFileStartStop->setText(board->startStopCaption());
     showMode();
     showStatusFields();
     refreshDateAndClock();
@@ -471,9 +474,8 @@ void frmMain::ShowSettingsPage(int page)
     // A closed dialog is gone, or about to go: the next opening makes a new one, which reads
     // the store again.
     if (!m_frmSettings || !m_frmSettings->isVisible()) {
-        m_frmSettings = new frmSettings(this);
+        m_frmSettings = new frmSettings(*m_bot->keeper(), this);
         reportHelpFailures(m_frmSettings);
-        connect(m_frmSettings, &frmSettings::saveRequested, m_bot, &BotController::SaveSettings);
         connect(m_frmSettings, &frmSettings::conversationTrainingRequested, this,
             &frmMain::showConversationTraining);
         connect(m_frmSettings, &frmSettings::unansweredMessagesRequested, this,
@@ -564,22 +566,23 @@ void frmMain::showMode()
 {
     const int mode = m_bot->BotMode();
     for (int i = 0; i < 3; ++i)
-        m_modeEntries[i]->setChecked(BotController::Modes[i].mode == mode);
-    m_cmdMode->setCaption(m_bot->modeButtonCaption());
+        m_modeEntries[i]->setChecked(ModeTimers::Modes[i].mode == mode);
+    m_cmdMode->setCaption(m_bot->board()->modeButtonCaption());
 }
 
 void frmMain::showStatusFields()
 {
-    m_txtMessageSent->setText(m_bot->messageSentText());
-    m_txtMessageReceived->setText(m_bot->messageReceivedText());
-    m_txtRoomChange->setText(m_bot->roomChangeText());
-    m_txtSentAt->setText(m_bot->sentAtText());
+    const StatusBoard *board = m_bot->board();
+    m_txtMessageSent->setText(board->messageSentText());
+    m_txtMessageReceived->setText(board->messageReceivedText());
+    m_txtRoomChange->setText(board->roomChangeText());
+    m_txtSentAt->setText(board->sentAtText());
 }
 
 void frmMain::refreshDateAndClock()
 {
     m_datePanel->setText(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
-    m_clockPanel->setText(m_bot->timeText());
+    m_clockPanel->setText(m_bot->board()->timeText());
 }
 
 void frmMain::tbTabStrip_Click()
@@ -649,7 +652,7 @@ void frmMain::mnuTools_Click()
 void frmMain::mnuFileLogin_Click()
 {
     frmLogin login(this);
-    connect(&login, &frmLogin::statusLine, m_bot, &BotController::AddLog);
+    connect(&login, &frmLogin::statusLine, m_bot->board(), &StatusBoard::AddLog);
     if (login.exec() == QDialog::Accepted)
         m_bot->login(login.userId(), login.password());
 }
@@ -768,5 +771,5 @@ void frmMain::openDocument(const QUrl &url, const QString &shown)
 {
     if (url.isValid() && QDesktopServices::openUrl(url))
         return;
-    m_bot->AddLog(QStringLiteral("Could not open %1: no program to show it").arg(shown));
+    m_bot->board()->AddLog(QStringLiteral("Could not open %1: no program to show it").arg(shown));
 }

@@ -9,10 +9,12 @@
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
+#include "bot/statusboard.h"
 #include "chat/wsock.h"
 #include "core/eventloop.h"
 #include "server/ychtserver.h"
 #include "settings/schema.h"
+#include "settings/settingskeeper.h"
 #include "training/modDatabase.h"
 #include "training/unansweredfile.h"
 
@@ -448,14 +450,14 @@ int main(int argc, char *argv[])
     bot.startUp();
     const double startUpMs = timer.nsecsElapsed() / 1e6;
     // The capacity of the road itself: no send pace, no limit per user.
-    bot.setPacing(0, 0, 0);
+    bot.keeper()->setPacing(0, 0, 0);
     const double rssAfterLoad = Bench::residentMiB();
     if (modDatabase::EntryCount() != entries) {
         std::fprintf(stderr, "bench_pmroad: the bot loaded %d entries of %d from %s\n",
             modDatabase::EntryCount(), entries, qPrintable(modDatabase::dataFolder()));
         return 1;
     }
-    if (bot.settings().DefaultResponse != DefaultResponse || bot.BotMode() != 1) {
+    if (bot.keeper()->settings().DefaultResponse != DefaultResponse || bot.BotMode() != 1) {
         std::fprintf(stderr, "bench_pmroad: the bot did not read the stored settings\n");
         return 1;
     }
@@ -470,10 +472,10 @@ int main(int argc, char *argv[])
     pointAt(*bot.YCht(), server);
     bot.login(BotName, QStringLiteral("bench"));
     if (!waitFor(
-            &bot, &BotController::runningChanged, [&] { return bot.BotRunning(); }, 15000)
+            bot.board(), &StatusBoard::runningChanged, [&] { return bot.BotRunning(); }, 15000)
         || bot.BotMode() != 1) {
         std::fprintf(stderr, "bench_pmroad: the bot did not start in Conversation Mode (%s)\n",
-            qPrintable(bot.statusLine()));
+            qPrintable(bot.board()->statusLine()));
         return 1;
     }
 

@@ -12,6 +12,7 @@
 #include "bot/conversationmodel.h"
 #include "bot/reconnector.h"
 #include "bot/sendqueue.h"
+#include "bot/statusboard.h"
 #include "chat/wsock.h"
 #include "server/chatters.h"
 #include "server/ychtserver.h"
@@ -306,7 +307,7 @@ int main(int argc, char *argv[])
     bot.login(BotName, QStringLiteral("bench"));
     if (!waitUntil([&] { return counts.joins > 0 && bot.BotRunning(); }, 15000)) {
         std::fprintf(
-            stderr, "bench_soak: the bot did not join (%s)\n", qPrintable(bot.statusLine()));
+            stderr, "bench_soak: the bot did not join (%s)\n", qPrintable(bot.board()->statusLine()));
         return 1;
     }
     const SendQueue &queue = bot.sendQueue();

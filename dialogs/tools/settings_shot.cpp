@@ -8,6 +8,7 @@
 #include "controls/tools/shots.h"
 #include "dialogs/frmSettings.h"
 #include "settings/schema.h"
+#include "settings/settingskeeper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +46,8 @@ int shootAll(const QDir &folder, int zoom)
     storeSample();
 
     bool ok = true;
-    QPointer<frmSettings> dialog = new frmSettings;
+    SettingsKeeper keeper;
+    QPointer<frmSettings> dialog = new frmSettings(keeper);
     dialog->ShowSettingsPage(0);
     ok &= QTest::qWaitForWindowExposed(dialog);
     static const char *const pages[] = { "general", "training", "roompost" };

@@ -2,12 +2,13 @@
 #include "app/botrun.h"
 #include "app/natterlyoptions.h"
 #include "app/terminationsignals.h"
-#include "bot/botcontroller.h"
 #include "bot/botactivity.h"
+#include "bot/botcontroller.h"
 #include "bot/chatlog.h"
-#include "bot/replyengine.h"
 #include "bot/reconnector.h"
+#include "bot/replyengine.h"
 #include "bot/sendqueue.h"
+#include "bot/statusboard.h"
 #include "chat/wsock.h"
 #include "settings/modsettings.h"
 #include "tests/support/chatmember.h"
@@ -195,7 +196,7 @@ private Q_SLOTS:
         {
             BotController bot;
             new BotConsole(&bot, file, [] { return QTime(14, 3, 5); });
-            bot.AddLog(QStringLiteral("Connected. Joining Room India:1"));
+            bot.board()->AddLog(QStringLiteral("Connected. Joining Room India:1"));
             ChatLog &log = *bot.chatLog();
             log.write(QStringLiteral("\r\nIndia:1 : "), ChatLog::Red);
             log.write(QStringLiteral("topic\r\n\r\n"));
@@ -454,12 +455,12 @@ private Q_SLOTS:
         BotController bot;
         const std::unique_ptr<Transcript> transcript = startTranscript(&bot);
         QVERIFY(transcript);
-        QSignalSpy status(&bot, &BotController::statusLineChanged);
+        QSignalSpy status(bot.board(), &StatusBoard::statusLineChanged);
         bot.chatLog()->write(QStringLiteral("one\r\n"));
         QCOMPARE(status.size(), 1);
-        QVERIFY2(bot.statusLine().startsWith(QStringLiteral("Transcript: cannot write ")
+        QVERIFY2(bot.board()->statusLine().startsWith(QStringLiteral("Transcript: cannot write ")
                      + QDir::toNativeSeparators(blocked)),
-            qPrintable(bot.statusLine()));
+            qPrintable(bot.board()->statusLine()));
         bot.chatLog()->write(QStringLiteral("two\r\n"));
         QCOMPARE(status.size(), 1);
     }
@@ -584,6 +585,8 @@ private Q_SLOTS:
         QVERIFY2(bot.waitForExit(0), bot.err.constData());
         QVERIFY(consoleShaped(bot.out));
         QVERIFY(bot.out.contains(" title: Natterly 2.00 ( Not Logged In )\n"));
+        // A first start: the built-in settings are stored, and no start-up mode line is shown.
+        QVERIFY2(!bot.out.contains(" status: Starting in"), bot.out.constData());
         // Nothing on standard error but the offscreen platform's own notice that it cannot
         // bring a window to the front.
         QByteArray errors = bot.err;

@@ -6,9 +6,11 @@
 #include "bot/botcontroller.h"
 #include "bot/botenvironment.h"
 #include "bot/chattermodel.h"
+#include "bot/statusboard.h"
 #include "chat/wsock.h"
-#include "timer/timer.h"
 #include "settings/schema.h"
+#include "settings/settingskeeper.h"
+#include "timer/timer.h"
 #include "training/modDatabase.h"
 
 #include <QMap>
@@ -79,7 +81,7 @@ struct BotRig
     }
 
     // tmrSendPM is ticked by hand: a real tick must not come in the middle of a test.
-    void holdSendPM() { bot.tmrSendPM()->setInterval(24 * 3600 * 1000); }
+    void holdSendPM() { bot.timers()->tmrSendPM()->setInterval(24 * 3600 * 1000); }
 };
 
 // A settings store of its own for each test, and a data folder.

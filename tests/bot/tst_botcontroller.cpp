@@ -34,16 +34,16 @@ QStringList strings(const QSignalSpy &spy)
 QString timerStates(const BotController &bot)
 {
     const auto word = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
-    return QStringList { word(bot.tmrRoomPost()->Enabled()), word(bot.tmrRoomChange()->Enabled()),
-        word(bot.tmrSendPM()->isActive()) }
+    return QStringList { word(bot.timers()->tmrRoomPost()->Enabled()), word(bot.timers()->tmrRoomChange()->Enabled()),
+        word(bot.timers()->tmrSendPM()->isActive()) }
         .join(QLatin1Char(' '));
 }
 
 void switchAllTimersOn(BotController &bot)
 {
-    bot.tmrRoomPost()->setEnabled(true);
-    bot.tmrRoomChange()->setEnabled(true);
-    bot.tmrSendPM()->start();
+    bot.timers()->tmrRoomPost()->setEnabled(true);
+    bot.timers()->tmrRoomChange()->setEnabled(true);
+    bot.timers()->tmrSendPM()->start();
 }
 
 ServerSettings serverWithTopic()
@@ -78,11 +78,11 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(QString, menuCaption);
         QFETCH(QString, buttonCaption);
-        const BotController::ModeRow &row = BotController::modeRow(mode);
+        const ModeTimers::ModeRow &row = ModeTimers::modeRow(mode);
         QCOMPARE(int(row.mode), mode);
         QCOMPARE(QString::fromLatin1(row.menuCaption), menuCaption);
         QCOMPARE(QString::fromLatin1(row.buttonCaption), buttonCaption);
-        QCOMPARE(&BotController::Modes[mode - 1], &row);
+        QCOMPARE(&ModeTimers::Modes[mode - 1], &row);
     }
 
     void constructedState()
@@ -90,24 +90,23 @@ private Q_SLOTS:
         BotRig rig;
         BotController &bot = rig.bot;
         QCOMPARE(bot.YCht()->objectName(), "YCht");
-        QCOMPARE(bot.tmrRoomPost()->objectName(), "tmrRoomPost");
-        QCOMPARE(bot.tmrRoomChange()->objectName(), "tmrRoomChange");
-        QCOMPARE(bot.tmrSendPM()->objectName(), "tmrSendPM");
-        QCOMPARE(bot.tmrSendPM()->interval(), 3000);
+        QCOMPARE(bot.timers()->tmrRoomPost()->objectName(), "tmrRoomPost");
+        QCOMPARE(bot.timers()->tmrRoomChange()->objectName(), "tmrRoomChange");
+        QCOMPARE(bot.timers()->tmrSendPM()->objectName(), "tmrSendPM");
+        QCOMPARE(bot.timers()->tmrSendPM()->interval(), 3000);
         QCOMPARE(timerStates(bot), "off off off");
         QCOMPARE(rig.ticks.size(), 2);
-        QCOMPARE(bot.title(), title("Not Logged In"));
+        QCOMPARE(bot.board()->title(), title("Not Logged In"));
         QVERIFY(!bot.BotRunning());
         QVERIFY(!bot.HasJoinedRoom());
         QVERIFY(!bot.isConnected());
-        QCOMPARE(bot.startStopCaption(), "Start Bot");
+        QCOMPARE(bot.board()->startStopCaption(), "Start Bot");
         QCOMPARE(bot.chatters()->header(), "Room :");
     }
 
     void startUp_data()
     {
         QTest::addColumn<Settings>("stored");
-        QTest::addColumn<bool>("settingsWanted");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("statusLines");
         QTest::addColumn<QString>("room");
@@ -115,28 +114,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("sendPMInterval");
 
         const QStringList advLines { "Starting in Adv. Mode", "Not Connected" };
-        QTest::newRow("first start") << Settings() << true << 1 << QStringList { "Not Connected" }
-                                     << "India:1" << QStringList() << 2000;
-        QTest::newRow("every key but Speed counts as a first start")
-            << Settings { { "General/StartInAdv", "1" }, { "AdvMode/RoomList", "Programming," } }
-            << true << 1 << QStringList { "Not Connected" } << "India:1" << QStringList() << 2000;
+        // The first start is the settings keeper's (tst_settingskeeper) and the program's
+        // (tst_frmMain::firstStartStoresTheBuiltInSettings).
         QTest::newRow("built-in settings start in Room Post Mode")
-            << Settings() << false << 2 << advLines << "India:1" << QStringList() << 2000;
+            << Settings() << 2 << advLines << "India:1" << QStringList() << 2000;
         QTest::newRow("StartInAdv 0")
-            << Settings { { "General/StartInAdv", "0" } } << false << 1
+            << Settings { { "General/StartInAdv", "0" } } << 1
             << QStringList { "Starting in Simple Answer Mode.", "Not Connected" } << "India:1"
             << QStringList() << 2000;
         QTest::newRow("two rooms")
-            << Settings { { "AdvMode/RoomList", "Programming,India:1," } } << false << 2 << advLines
+            << Settings { { "AdvMode/RoomList", "Programming,India:1," } } << 2 << advLines
             << "Programming" << QStringList { "Programming", "India:1" } << 2000;
         QTest::newRow("one room without its comma")
-            << Settings { { "AdvMode/RoomList", "Programming" } } << false << 2 << advLines
-            << "India:1" << QStringList() << 2000;
+            << Settings { { "AdvMode/RoomList", "Programming" } } << 2 << advLines << "India:1"
+            << QStringList() << 2000;
     }
     void startUp()
     {
         QFETCH(Settings, stored);
-        QFETCH(bool, settingsWanted);
         QFETCH(int, mode);
         QFETCH(QStringList, statusLines);
         QFETCH(QString, room);
@@ -145,33 +140,27 @@ private Q_SLOTS:
 
         StoreAndData store;
         QVERIFY(store.isValid());
-        if (settingsWanted)
-            storeKeys(stored);
-        else
-            storeBuiltIn(stored);
+        storeBuiltIn(stored);
 
         BotRig rig;
         BotController &bot = rig.bot;
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         bot.startUp();
 
-        // A first start stores the built-in settings itself; the window shows the dialog.
-        QCOMPARE(bot.isFirstStart(), settingsWanted);
-        if (settingsWanted)
-            QVERIFY(modSettings::SettingsExist());
+        QVERIFY(!bot.keeper()->isFirstStart());
         QCOMPARE(bot.BotMode(), mode);
-        QCOMPARE(bot.modeButtonCaption(),
-            QString::fromLatin1(BotController::Modes[mode - 1].buttonCaption));
+        QCOMPARE(bot.board()->modeButtonCaption(),
+            QString::fromLatin1(ModeTimers::Modes[mode - 1].buttonCaption));
         QCOMPARE(strings(lines), statusLines);
-        QCOMPARE(bot.statusLine(), "Not Connected");
+        QCOMPARE(bot.board()->statusLine(), "Not Connected");
         QCOMPARE(bot.CurrentRoom(), room);
-        QCOMPARE(bot.settings().RoomList, rooms);
-        QCOMPARE(bot.tmrSendPM()->interval(), sendPMInterval);
-        QCOMPARE(bot.title(), title("Not Logged In"));
-        QCOMPARE(bot.startStopCaption(), "Start Bot");
+        QCOMPARE(bot.keeper()->settings().RoomList, rooms);
+        QCOMPARE(bot.timers()->tmrSendPM()->interval(), sendPMInterval);
+        QCOMPARE(bot.board()->title(), title("Not Logged In"));
+        QCOMPARE(bot.board()->startStopCaption(), "Start Bot");
         QCOMPARE(timerStates(bot), "off off off");
-        QCOMPARE(bot.messageSentText(), QString());
-        QCOMPARE(bot.messageReceivedText(), QString());
+        QCOMPARE(bot.board()->messageSentText(), QString());
+        QCOMPARE(bot.board()->messageReceivedText(), QString());
         QCOMPARE(bot.YCht()->Server_Login(), "localhost:8080");
         QCOMPARE(bot.YCht()->Server_Chat(), "localhost:8002");
     }
@@ -195,7 +184,7 @@ private Q_SLOTS:
         BotController &bot = rig.bot;
         bot.startUp();
 
-        const BotSettings &s = bot.settings();
+        const BotSettings &s = bot.keeper()->settings();
         QCOMPARE(s.Speed, 4);
         QCOMPARE(s.StartInAdv, false);
         QCOMPARE(s.DefaultResponse, "  sure  ");
@@ -207,9 +196,9 @@ private Q_SLOTS:
         QCOMPARE(s.DefaultMessages, QStringList({ "one", "two", "three" }));
         QCOMPARE(bot.CurrentRoom(), "Lounge");
         QCOMPARE(bot.BotMode(), 1);
-        QCOMPARE(bot.tmrSendPM()->interval(), 2500);
-        QCOMPARE(bot.tmrRoomPost()->Interval(), 2.0f);
-        QCOMPARE(bot.tmrRoomChange()->Interval(), 7.0f);
+        QCOMPARE(bot.timers()->tmrSendPM()->interval(), 2500);
+        QCOMPARE(bot.timers()->tmrRoomPost()->Interval(), 2.0f);
+        QCOMPARE(bot.timers()->tmrRoomChange()->Interval(), 7.0f);
         QCOMPARE(timerStates(bot), "off off off");
         QCOMPARE(modDatabase::EntryCount(), 1);
         QCOMPARE(modDatabase::FindResponse("hello", "Response1"), "hi there");
@@ -225,10 +214,10 @@ private Q_SLOTS:
 
         BotRig rig;
         BotController &bot = rig.bot;
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         bot.startUp();
 
-        const BotSettings &s = bot.settings();
+        const BotSettings &s = bot.keeper()->settings();
         QCOMPARE(s.Speed, 0);
         QCOMPARE(s.StartInAdv, false);
         QCOMPARE(s.RoomRepeat, 0);
@@ -239,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(s.DefaultResponse, "ok");
         QCOMPARE(
             strings(lines), QStringList({ "Starting in Simple Answer Mode.", "Not Connected" }));
-        QCOMPARE(bot.tmrSendPM()->interval(), 3000);
+        QCOMPARE(bot.timers()->tmrSendPM()->interval(), 3000);
     }
 
     void sendPMPace_data()
@@ -267,8 +256,8 @@ private Q_SLOTS:
         storeBuiltIn({ { "General/Speed", speed } });
         BotRig rig;
         rig.bot.startUp();
-        QCOMPARE(rig.bot.tmrSendPM()->interval(), interval);
-        QVERIFY(!rig.bot.tmrSendPM()->isActive());
+        QCOMPARE(rig.bot.timers()->tmrSendPM()->interval(), interval);
+        QVERIFY(!rig.bot.timers()->tmrSendPM()->isActive());
     }
 
     void applySettingsSetsCopiesAndIntervals()
@@ -289,13 +278,13 @@ private Q_SLOTS:
         s.RoomList = QStringList { "Games" };
         s.DefaultMessages = QStringList { "m" };
         s.StartInAdv = false;
-        bot.applySettings(s);
+        bot.keeper()->applySettings(s);
 
-        QCOMPARE(bot.settings().RoomList, s.RoomList);
-        QCOMPARE(bot.settings().DefaultMessages, s.DefaultMessages);
-        QCOMPARE(bot.tmrSendPM()->interval(), 3333);
-        QCOMPARE(bot.tmrRoomPost()->Interval(), 4.0f);
-        QCOMPARE(bot.tmrRoomChange()->Interval(), 9.0f);
+        QCOMPARE(bot.keeper()->settings().RoomList, s.RoomList);
+        QCOMPARE(bot.keeper()->settings().DefaultMessages, s.DefaultMessages);
+        QCOMPARE(bot.timers()->tmrSendPM()->interval(), 3333);
+        QCOMPARE(bot.timers()->tmrRoomPost()->Interval(), 4.0f);
+        QCOMPARE(bot.timers()->tmrRoomChange()->Interval(), 9.0f);
         // Nothing else changes until the next start.
         QCOMPARE(bot.CurrentRoom(), "India:1");
         QCOMPARE(bot.BotMode(), 2);
@@ -303,8 +292,8 @@ private Q_SLOTS:
         QCOMPARE(timerStates(bot), "on on off");
 
         s.Speed = 0;
-        bot.applySettings(s);
-        QCOMPARE(bot.tmrSendPM()->interval(), 3333);
+        bot.keeper()->applySettings(s);
+        QCOMPARE(bot.timers()->tmrSendPM()->interval(), 3333);
     }
 
     // Start from all timers off, start from all on, stop from all on.
@@ -333,33 +322,33 @@ private Q_SLOTS:
         BotRig rig;
         BotController &bot = rig.bot;
         bot.SelectMode(mode);
-        QSignalSpy running(&bot, &BotController::runningChanged);
-        QSignalSpy titles(&bot, &BotController::titleChanged);
+        QSignalSpy running(bot.board(), &StatusBoard::runningChanged);
+        QSignalSpy titles(bot.board(), &StatusBoard::titleChanged);
 
         bot.StartStop();
         QCOMPARE(timerStates(bot), startFromOff);
         QVERIFY(bot.BotRunning());
-        QCOMPARE(bot.startStopCaption(), "Stop Bot");
-        QCOMPARE(bot.messageSentText(), "0");
-        QCOMPARE(bot.messageReceivedText(), "0");
-        QCOMPARE(bot.statusLine(), "Started");
-        QCOMPARE(bot.title(), title("Started"));
+        QCOMPARE(bot.board()->startStopCaption(), "Stop Bot");
+        QCOMPARE(bot.board()->messageSentText(), "0");
+        QCOMPARE(bot.board()->messageReceivedText(), "0");
+        QCOMPARE(bot.board()->statusLine(), "Started");
+        QCOMPARE(bot.board()->title(), title("Started"));
 
         switchAllTimersOn(bot);
         bot.StartStop();
         QVERIFY(!bot.BotRunning());
-        QCOMPARE(bot.startStopCaption(), "Start Bot");
-        QCOMPARE(bot.statusLine(), "Stopped");
-        QCOMPARE(bot.title(), title("Stopped"));
+        QCOMPARE(bot.board()->startStopCaption(), "Start Bot");
+        QCOMPARE(bot.board()->statusLine(), "Stopped");
+        QCOMPARE(bot.board()->title(), title("Stopped"));
         QCOMPARE(timerStates(bot), stopFromOn);
 
         switchAllTimersOn(bot);
         for (int post = 0; post < 12; ++post)
             bot.tmrRoomPost_Elapsed();
-        QCOMPARE(bot.messageSentText(), "12");
+        QCOMPARE(bot.board()->messageSentText(), "12");
         bot.StartStop();
         QCOMPARE(timerStates(bot), startFromOn);
-        QCOMPARE(bot.messageSentText(), "0");
+        QCOMPARE(bot.board()->messageSentText(), "0");
 
         QCOMPARE(running.size(), 3);
         QCOMPARE(titles.size(), 3);
@@ -387,16 +376,16 @@ private Q_SLOTS:
         bot.StartStop();
         QVERIFY(bot.BotRunning());
 
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
-        QSignalSpy modes(&bot, &BotController::modeChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
+        QSignalSpy modes(bot.board(), &StatusBoard::modeChanged);
         bot.SelectMode(to);
         QVERIFY(!bot.BotRunning());
         QCOMPARE(strings(lines), QStringList { "Stopped" });
-        QCOMPARE(bot.title(), title("Stopped"));
-        QCOMPARE(bot.startStopCaption(), "Start Bot");
+        QCOMPARE(bot.board()->title(), title("Stopped"));
+        QCOMPARE(bot.board()->startStopCaption(), "Start Bot");
         QCOMPARE(bot.BotMode(), to);
-        QCOMPARE(bot.modeButtonCaption(),
-            QString::fromLatin1(BotController::Modes[to - 1].buttonCaption));
+        QCOMPARE(bot.board()->modeButtonCaption(),
+            QString::fromLatin1(ModeTimers::Modes[to - 1].buttonCaption));
         QCOMPARE(modes.size(), 1);
         QCOMPARE(modes.constFirst().constFirst().toInt(), to);
         QCOMPARE(timerStates(bot), timers);
@@ -406,11 +395,11 @@ private Q_SLOTS:
     {
         BotRig rig;
         BotController &bot = rig.bot;
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
-        QSignalSpy titles(&bot, &BotController::titleChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
+        QSignalSpy titles(bot.board(), &StatusBoard::titleChanged);
         bot.SelectMode(3);
         QCOMPARE(bot.BotMode(), 3);
-        QCOMPARE(bot.modeButtonCaption(), "Auto IM Mode");
+        QCOMPARE(bot.board()->modeButtonCaption(), "Auto IM Mode");
         QVERIFY(!bot.BotRunning());
         QCOMPARE(lines.size(), 0);
         QCOMPARE(titles.size(), 0);
@@ -425,7 +414,7 @@ private Q_SLOTS:
     {
         BotRig rig;
         rig.bot.ycht_Away(QStringLiteral("<b>gone</b> fishing"));
-        QCOMPARE(rig.bot.statusLine(), "<b>gone</b> fishing");
+        QCOMPARE(rig.bot.board()->statusLine(), "<b>gone</b> fishing");
     }
 
     // A login against the local server: the connection asks for CurrentRoom, and its join
@@ -460,8 +449,8 @@ private Q_SLOTS:
         BotController &bot = rig.bot;
         bot.startUp();
         bot.chatters()->append(QStringLiteral("left over"));
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
-        QSignalSpy titles(&bot, &BotController::titleChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
+        QSignalSpy titles(bot.board(), &StatusBoard::titleChanged);
         QVERIFY(botJoined(bot, *server));
 
         QVERIFY(bot.isConnected());
@@ -474,8 +463,8 @@ private Q_SLOTS:
         QCOMPARE(bot.chatters()->names(), QStringList({ "amy", "natbot" }));
         QVERIFY(bot.BotRunning());
         QVERIFY(bot.HasJoinedRoom());
-        QCOMPARE(bot.messageSentText(), "0");
-        QCOMPARE(bot.messageReceivedText(), "0");
+        QCOMPARE(bot.board()->messageSentText(), "0");
+        QCOMPARE(bot.board()->messageReceivedText(), "0");
         // A start in Conversation Mode switches off what the join switched on.
         QCOMPARE(timerStates(bot), "off off off");
 
@@ -515,8 +504,8 @@ private Q_SLOTS:
         bot.ycht_RoomJoined(QStringLiteral("India:1"), QStringLiteral("topic"));
         QVERIFY(bot.BotRunning());
         QCOMPARE(timerStates(bot), timers);
-        QCOMPARE(bot.statusLine(), "Started");
-        QCOMPARE(bot.title(), title("Room : India:1"));
+        QCOMPARE(bot.board()->statusLine(), "Started");
+        QCOMPARE(bot.board()->title(), title("Room : India:1"));
     }
 
     void disconnectionLeavesTheBotRunning()
@@ -536,9 +525,9 @@ private Q_SLOTS:
         bot.YCht()->ychtClose();
         QCOMPARE(connected.size(), 1);
         QVERIFY(!bot.isConnected());
-        QCOMPARE(bot.statusLine(), "Disconnected");
-        QCOMPARE(bot.title(), title("Disconnected"));
-        QCOMPARE(bot.startStopCaption(), "Stop Bot");
+        QCOMPARE(bot.board()->statusLine(), "Disconnected");
+        QCOMPARE(bot.board()->title(), title("Disconnected"));
+        QCOMPARE(bot.board()->startStopCaption(), "Stop Bot");
         QVERIFY(bot.BotRunning());
         QCOMPARE(bot.BotMode(), 2);
         QCOMPARE(timerStates(bot), "on on off");
@@ -553,15 +542,15 @@ private Q_SLOTS:
         QVERIFY(server);
         BotRig rig;
         BotController &bot = rig.bot;
-        bot.setPacing(1, 1, 0);
-        bot.setReconnect(true);
+        bot.keeper()->setPacing(1, 1, 0);
+        bot.keeper()->setReconnect(true);
         QVERIFY(botJoined(bot, *server));
         rig.now += 60000;
         for (const char *text : { "one", "two", "three" })
             bot.sendRoomMessage(QString::fromLatin1(text));
         QCOMPARE(bot.sendQueue().length(), 2);
 
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         server.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!bot.isConnected(), 10000);
         QCOMPARE(bot.sendQueue().length(), 0);
@@ -594,24 +583,24 @@ private Q_SLOTS:
         const bool silent = way == FailedLogin::SilentLoginServer;
         bot.YCht()->setAnswerTimeout(silent ? 500 : 60000);
         QSignalSpy errors(bot.YCht(), &WSock::Error);
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
-        bot.AddLog(QStringLiteral("Connecting...Please wait."));
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
+        bot.board()->AddLog(QStringLiteral("Connecting...Please wait."));
         bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
 
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
         const QString text = errors.constFirst().constFirst().toString();
-        QCOMPARE(bot.statusLine(), ReplyEngine::asOneLine(text));
-        QVERIFY(!bot.statusLine().contains(QLatin1Char('\n')));
-        QVERIFY(!bot.statusLine().contains(QLatin1Char('\r')));
-        QCOMPARE(strings(lines).count(bot.statusLine()), 1);
+        QCOMPARE(bot.board()->statusLine(), ReplyEngine::asOneLine(text));
+        QVERIFY(!bot.board()->statusLine().contains(QLatin1Char('\n')));
+        QVERIFY(!bot.board()->statusLine().contains(QLatin1Char('\r')));
+        QCOMPARE(strings(lines).count(bot.board()->statusLine()), 1);
         if (way == FailedLogin::WrongPassword)
-            QVERIFY2(bot.statusLine().contains(QLatin1String("Password")), qPrintable(text));
+            QVERIFY2(bot.board()->statusLine().contains(QLatin1String("Password")), qPrintable(text));
         if (silent)
             QCOMPARE(text, WSock::LoginTimeoutText);
         if (way == FailedLogin::RefusedConnection)
             QVERIFY2(text.contains(QString::number(failing.refusedPort())), qPrintable(text));
         if (way == FailedLogin::FullRoom)
-            QCOMPARE(bot.statusLine(), WSock::RoomFullText);
+            QCOMPARE(bot.board()->statusLine(), WSock::RoomFullText);
         QVERIFY(!bot.HasJoinedRoom());
     }
 
@@ -623,8 +612,8 @@ private Q_SLOTS:
         BotController &bot = rig.bot;
         BotSettings s;
         s.DefaultMessages = QStringList { "m" };
-        bot.applySettings(s);
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        bot.keeper()->applySettings(s);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         for (int tick = 0; tick < 3; ++tick)
             bot.tmrRoomPost_Elapsed();
         QCOMPARE(strings(lines), QStringList { WSock::NotConnectedText });
@@ -633,7 +622,7 @@ private Q_SLOTS:
         bot.tmrRoomPost_Elapsed();
         QCOMPARE(strings(lines),
             QStringList({ WSock::NotConnectedText, "Started", WSock::NotConnectedText }));
-        QCOMPARE(bot.statusLine(), WSock::NotConnectedText);
+        QCOMPARE(bot.board()->statusLine(), WSock::NotConnectedText);
     }
 
     // A session through the bot on its clock, across an hour: each PM by what became of it,
@@ -653,8 +642,8 @@ private Q_SLOTS:
         s.DefaultResponse = QStringLiteral("ok");
         s.DefaultMessages = QStringList { "m" };
         s.DummyMsg = QStringLiteral("Hi");
-        bot.applySettings(s);
-        bot.setPacing(0, 0, 2);
+        bot.keeper()->applySettings(s);
+        bot.keeper()->setPacing(0, 0, 2);
         bot.StartStop();
         bot.ycht_ReceivedPrivateMessage(QStringLiteral("amy"), QStringLiteral("hello"));
         bot.ycht_ReceivedPrivateMessage(QStringLiteral("amy"), QStringLiteral("what now"));
@@ -698,13 +687,13 @@ private Q_SLOTS:
         QCOMPARE(timerStates(bot), "off off off");
 
         QSignalSpy roomJoined(bot.YCht(), &WSock::RoomJoined);
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         bot.changeRoom(QStringLiteral("Programming"));
         QVERIFY(roomJoined.wait(10000));
         QCOMPARE(server->roomOf(QStringLiteral("natbot")), "Programming");
         QCOMPARE(bot.CurrentRoom(), "India:1");
         QCOMPARE(bot.chatters()->header(), "Programming");
-        QCOMPARE(bot.title(), title("Room : India:1"));
+        QCOMPARE(bot.board()->title(), title("Room : India:1"));
         QCOMPARE(strings(lines), QStringList { "Join Successfull" });
         QCOMPARE(timerStates(bot), "off on off");
 
@@ -763,7 +752,7 @@ private Q_SLOTS:
         QCOMPARE(int(peer.packets.at(2).type), type);
         QCOMPARE(peer.packets.at(2).payload, payload);
         QCOMPARE(bot.CurrentRoom(), "India:1");
-        QCOMPARE(bot.statusLine(), "Connected. Joining Room India:1");
+        QCOMPARE(bot.board()->statusLine(), "Connected. Joining Room India:1");
         QCOMPARE(bot.chatLog()->pieces().size(), 0);
     }
 
@@ -774,7 +763,7 @@ private Q_SLOTS:
         bot.chatters()->append(QStringLiteral("amy"));
         QSignalSpy errors(bot.YCht(), &WSock::Error);
         QVERIFY(!bot.sendPrivateMessageToSelected(QStringLiteral("hello")));
-        QCOMPARE(bot.statusLine(), "No user selected: choose one in Chat Room Users first.");
+        QCOMPARE(bot.board()->statusLine(), "No user selected: choose one in Chat Room Users first.");
         // Not even an attempt: without a connection an attempt would be refused with Error.
         QCOMPARE(errors.size(), 0);
 
@@ -803,7 +792,7 @@ private Q_SLOTS:
     {
         BotRig rig;
         rig.clock = QTime(14, 5, 9);
-        const QString text = rig.bot.timeText();
+        const QString text = rig.bot.board()->timeText();
         QVERIFY2(text.contains(QLatin1String("05:09")), qPrintable(text));
         QVERIFY2(!text.endsWith(QLatin1Char(' ')), qPrintable(text));
         const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
@@ -813,11 +802,11 @@ private Q_SLOTS:
             QCOMPARE(text, "14:05:09");
         // The text follows the clock from one second to the next, and back.
         rig.clock = QTime(14, 5, 9, 999);
-        QCOMPARE(rig.bot.timeText(), text);
+        QCOMPARE(rig.bot.board()->timeText(), text);
         rig.clock = QTime(14, 5, 10);
-        QVERIFY2(rig.bot.timeText().contains(QLatin1String("05:10")), qPrintable(text));
+        QVERIFY2(rig.bot.board()->timeText().contains(QLatin1String("05:10")), qPrintable(text));
         rig.clock = QTime(14, 5, 9, 1);
-        QCOMPARE(rig.bot.timeText(), text);
+        QCOMPARE(rig.bot.board()->timeText(), text);
     }
 
     void saveDiscussionWritesTheDataFolder()
@@ -893,7 +882,7 @@ private Q_SLOTS:
         rig->bot.chatters()->append(QStringLiteral("amy"));
         BotSettings s;
         s.DefaultMessages = QStringList { "m" };
-        rig->bot.applySettings(s);
+        rig->bot.keeper()->applySettings(s);
         rig->bot.tmrSendPM_Timer();
         rig.reset();
         QCoreApplication::processEvents();

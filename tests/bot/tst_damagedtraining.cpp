@@ -32,7 +32,7 @@ private Q_SLOTS:
         BotRig rig;
         rig.bot.startUp();
         QCOMPARE(modDatabase::EntryCount(), 9999);
-        QCOMPARE(rig.bot.statusLine(),
+        QCOMPARE(rig.bot.board()->statusLine(),
             QStringLiteral("Data.xml is damaged (it ends before </XML>): 9999 entries read; it "
                            "is kept as Data.damaged.xml at the next save"));
         QCOMPARE(

@@ -45,7 +45,7 @@ QStringList strings(const QSignalSpy &spy)
 // Reconnection on, with short pauses and a short wait for a login's answer.
 void reconnectQuickly(BotController &bot, int baseMs = 50, int maxMs = 400)
 {
-    bot.setReconnect(true);
+    bot.keeper()->setReconnect(true);
     bot.reconnector().setPauses(baseMs, maxMs);
     bot.YCht()->setAnswerTimeout(1000);
 }
@@ -89,7 +89,7 @@ private Q_SLOTS:
         rig.holdSendPM();
         QVERIFY(!bot.reconnector().isEnabled());
         QVERIFY(botJoined(bot, *server));
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         QSignalSpy connected(bot.YCht(), &WSock::Connected);
         server.reset();
         QVERIFY(connected.wait(10000));
@@ -123,9 +123,9 @@ private Q_SLOTS:
         BotController &bot = rig.bot;
         rig.holdSendPM();
         reconnectQuickly(bot);
-        BotSettings settings = bot.settings();
+        BotSettings settings = bot.keeper()->settings();
         settings.DefaultResponse = QStringLiteral("back again");
-        bot.applySettings(settings);
+        bot.keeper()->applySettings(settings);
         bot.SelectMode(mode);
         bot.setCurrentRoom(QStringLiteral("Lounge"));
         QVERIFY(botJoined(bot, *server));
@@ -133,7 +133,7 @@ private Q_SLOTS:
         if (!running)
             bot.StartStop();
 
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         QSignalSpy waiting(&bot.reconnector(), &Reconnector::waiting);
         QSignalSpy joined(bot.YCht(), &WSock::RoomJoined);
         server.reset();
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(joined.constFirst().constFirst().toString(), "Lounge");
         QCOMPARE(server->roomOf(QStringLiteral("natbot")), "Lounge");
         QVERIFY(strings(lines).contains(Reconnector::AttemptText));
-        QCOMPARE(bot.statusLine(), "Join Successfull");
+        QCOMPARE(bot.board()->statusLine(), "Join Successfull");
         QCOMPARE(int(bot.BotMode()), mode);
         QCOMPARE(bot.BotRunning(), running);
         QVERIFY(bot.reconnector().attempts() >= 1);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         bot.YCht()->setServer_Chat(hostPort(port));
 
         QSignalSpy waiting(&bot.reconnector(), &Reconnector::waiting);
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
         const QList<int> pauses { 20, 40, 80, 160, 160, 160 };
         QTRY_VERIFY_WITH_TIMEOUT(waiting.size() >= pauses.size(), 20000);
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(!bot.reconnector().isWaiting());
         QCOMPARE(bot.reconnector().nextPauseMs(), 20);
         QVERIFY(waiting.wait(5000));
-        bot.setReconnect(false);
+        bot.keeper()->setReconnect(false);
         QVERIFY(!bot.reconnector().isWaiting());
         const int attempts = bot.reconnector().attempts();
         QVERIFY(!waiting.wait(400));
@@ -275,7 +275,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(bot.reconnector().refused(), 10000);
         QCOMPARE(strings(errors).constLast(), WSock::LoginFailedText);
-        QCOMPARE(bot.statusLine(), Reconnector::RefusedText);
+        QCOMPARE(bot.board()->statusLine(), Reconnector::RefusedText);
         QVERIFY(!bot.reconnector().isWaiting());
         const int attempts = bot.reconnector().attempts();
         QCOMPARE(attempts, afterADrop ? 1 : 0);
@@ -336,7 +336,7 @@ private Q_SLOTS:
         if (!retried) {
             QCOMPARE(strings(errors), QStringList { WSock::LoginFailedText });
             QVERIFY(bot.reconnector().refused());
-            QCOMPARE(bot.statusLine(), Reconnector::RefusedText);
+            QCOMPARE(bot.board()->statusLine(), Reconnector::RefusedText);
             QVERIFY(!bot.reconnector().isWaiting());
             QVERIFY(!connected.wait(500));
             QCOMPARE(peer.requests.size(), 1);
@@ -381,7 +381,7 @@ private Q_SLOTS:
         storeKeys(stored);
         BotRig rig;
         if (given >= 0)
-            rig.bot.setReconnect(given == 1);
+            rig.bot.keeper()->setReconnect(given == 1);
         rig.bot.startUp();
         QTEST(rig.bot.reconnector().isEnabled(), "enabled");
     }
@@ -395,17 +395,17 @@ private Q_SLOTS:
         BotSettings values = modSettings::builtIn();
         QCOMPARE(values.reconnect, false);
         values.reconnect = true;
-        rig.bot.SaveSettings(values);
+        rig.bot.keeper()->SaveSettings(values);
         QCOMPARE(modSettings::ReadSetting("General", "Reconnect"), "1");
         QVERIFY(rig.bot.reconnector().isEnabled());
         values.reconnect = false;
-        rig.bot.SaveSettings(values);
+        rig.bot.keeper()->SaveSettings(values);
         QCOMPARE(modSettings::ReadSetting("General", "Reconnect"), "0");
         QVERIFY(!rig.bot.reconnector().isEnabled());
 
         // Given from outside, it stays for the run; the store takes the save for the next one.
-        rig.bot.setReconnect(true);
-        rig.bot.SaveSettings(values);
+        rig.bot.keeper()->setReconnect(true);
+        rig.bot.keeper()->SaveSettings(values);
         QCOMPARE(modSettings::ReadSetting("General", "Reconnect"), "0");
         QVERIFY(rig.bot.reconnector().isEnabled());
     }

@@ -4,7 +4,10 @@
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
 #include "bot/replyengine.h"
+#include "bot/statusboard.h"
 #include "recordingsends.h"
+#include "settings/settingskeeper.h"
+#include "training/modDatabase.h"
 #include "training/trainingstore.h"
 
 #include <QFile>
@@ -199,9 +202,9 @@ void tst_replyengine::cleanup()
 
 void tst_replyengine::startAnswering(const QString &defaultResponse)
 {
-    BotSettings settings = bot().settings();
+    BotSettings settings = bot().keeper()->settings();
     settings.DefaultResponse = defaultResponse;
-    bot().applySettings(settings);
+    bot().keeper()->applySettings(settings);
     bot().SelectMode(BotController::ConversationMode);
     bot().StartStop();
     QVERIFY(bot().BotRunning());
@@ -365,7 +368,7 @@ void tst_replyengine::chain()
     QFETCH(QString, reply);
     train(entries);
     startAnswering();
-    QSignalSpy lines(&bot(), &BotController::statusLineChanged);
+    QSignalSpy lines(bot().board(), &StatusBoard::statusLineChanged);
 
     bot().ycht_ReceivedPrivateMessage("bob", message);
 
@@ -374,11 +377,11 @@ void tst_replyengine::chain()
     QTEST(unanswered(), "unanswered");
     // The handler's one status line; without a connection the answer's refusal follows it.
     QCOMPARE(handlerLines(lines), QStringList { "Received PM from bob" });
-    QCOMPARE(bot().statusLine(), QString(WSock::NotConnectedText));
+    QCOMPARE(bot().board()->statusLine(), QString(WSock::NotConnectedText));
     QCOMPARE(usersOf(*bot().conversations()), QStringList({ "bob" }));
     QCOMPARE(
-        bot().conversations()->conversations().constFirst().lastResponseText, bot().timeText());
-    QVERIFY(!bot().timeText().isEmpty());
+        bot().conversations()->conversations().constFirst().lastResponseText, bot().board()->timeText());
+    QVERIFY(!bot().board()->timeText().isEmpty());
 }
 
 void tst_replyengine::responseNumberFromTheDraw()
@@ -387,8 +390,9 @@ void tst_replyengine::responseNumberFromTheDraw()
     startAnswering();
     const QStringList responses = { "one", "two", "three" };
 
-    // The bot draws from its own seeded generator: a copy tells what it will draw.
-    QRandomGenerator draws = bot().random();
+    // The bot draws from its own generator, seeded as the rig seeds it: one of the same seed
+    // that has drawn nothing yet tells what it will draw.
+    QRandomGenerator draws(BotRig::Seed);
     QSet<QString> seen;
     for (int i = 0; i < 40; ++i) {
         int n = int(draws.bounded(4));
@@ -437,10 +441,10 @@ void tst_replyengine::notAnswered()
     QFETCH(bool, autoReply);
     QFETCH(bool, answered);
 
-    BotSettings settings = bot().settings();
+    BotSettings settings = bot().keeper()->settings();
     settings.DefaultResponse = "ok";
     settings.AutoReply = autoReply;
-    bot().applySettings(settings);
+    bot().keeper()->applySettings(settings);
     bot().SelectMode(mode);
     if (running)
         bot().StartStop();
@@ -450,12 +454,12 @@ void tst_replyengine::notAnswered()
     // An old conversation goes in every case.
     bot().conversations()->FindOrAddConversation("old", "14:00:00", m_rig->now);
     m_rig->now += 61000;
-    QSignalSpy lines(&bot(), &BotController::statusLineChanged);
+    QSignalSpy lines(bot().board(), &StatusBoard::statusLineChanged);
 
     bot().ycht_ReceivedPrivateMessage("bob", "hello?");
 
     QCOMPARE(handlerLines(lines), QStringList { "Received PM from bob" });
-    QCOMPARE(bot().statusLine(),
+    QCOMPARE(bot().board()->statusLine(),
         answered ? WSock::NotConnectedText : QStringLiteral("Received PM from bob"));
     if (answered) {
         QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "hello", "ok"));
@@ -487,7 +491,7 @@ void tst_replyengine::idleConversationsExpire()
     m_rig->now = 1000000;
     m_rig->clock = QTime(23, 59, 30);
     bot().ycht_ReceivedPrivateMessage("amy", "hello");
-    const QString amyTime = bot().timeText();
+    const QString amyTime = bot().board()->timeText();
 
     // Exactly 60 seconds later, across midnight: amy stays.
     m_rig->now += 60000;
@@ -495,8 +499,8 @@ void tst_replyengine::idleConversationsExpire()
     bot().ycht_ReceivedPrivateMessage("bob", "hello");
     QCOMPARE(usersOf(conversations), QStringList({ "amy", "bob" }));
     QCOMPARE(conversations.conversations().at(0).lastResponseText, amyTime);
-    QCOMPARE(conversations.conversations().at(1).lastResponseText, bot().timeText());
-    QVERIFY(amyTime != bot().timeText());
+    QCOMPARE(conversations.conversations().at(1).lastResponseText, bot().board()->timeText());
+    QVERIFY(amyTime != bot().board()->timeText());
 
     // 61 seconds after her last answer, a PM from anyone takes amy out.
     m_rig->now += 1000;
@@ -526,10 +530,10 @@ void tst_replyengine::lineBreaksMakeOneUnansweredLine()
 void tst_replyengine::roomMessage()
 {
     startAnswering();
-    bot().AddLog("before");
+    bot().board()->AddLog("before");
     bot().ycht_ReceivedMessage("carol", "<font color=\"red\">" + Esc + "[1mhi</font> all");
     QCOMPARE(logOf(*bot().chatLog()), QStringList({ "blue:carol : ", "black:hi all\r\n" }));
-    QCOMPARE(bot().statusLine(), QString("before"));
+    QCOMPARE(bot().board()->statusLine(), QString("before"));
     QCOMPARE(bot().conversations()->count(), 0);
     QVERIFY(!hasUnansweredFile());
 }
@@ -539,9 +543,9 @@ void tst_replyengine::answersOverTheChatServer()
     auto server = startServer();
     QVERIFY(server);
     train({ "hello|hi there" });
-    BotSettings settings = bot().settings();
+    BotSettings settings = bot().keeper()->settings();
     settings.DefaultResponse = "ok";
-    bot().applySettings(settings);
+    bot().keeper()->applySettings(settings);
     QVERIFY(botJoined(bot(), *server)); // the join starts the bot in Conversation Mode
     QVERIFY(bot().BotRunning());
 
@@ -572,9 +576,9 @@ void tst_replyengine::chatTextCannotForgeLines()
     auto server = startServer();
     QVERIFY(server);
     train({ "hello|hi there" });
-    BotSettings settings = bot().settings();
+    BotSettings settings = bot().keeper()->settings();
     settings.DefaultResponse = "ok";
-    bot().applySettings(settings);
+    bot().keeper()->applySettings(settings);
     QVERIFY(botJoined(bot(), *server));
     QVERIFY(bot().BotRunning());
     auto alice = loggedIn(*server, "alice");
@@ -616,12 +620,12 @@ void tst_replyengine::ownPrivateMessagesNotAnswered()
 {
     auto server = startServer();
     QVERIFY(server);
-    BotSettings settings = bot().settings();
+    BotSettings settings = bot().keeper()->settings();
     settings.DefaultResponse = "ok";
     settings.AutoReply = true;
     settings.DummyMsg = "Hi";
     settings.DefaultMessages = QStringList { "Visit us" };
-    bot().applySettings(settings);
+    bot().keeper()->applySettings(settings);
     m_rig->holdSendPM();
     bot().SelectMode(BotController::AutoIMMode);
     QVERIFY(botJoined(bot(), *server));
@@ -644,7 +648,7 @@ void tst_replyengine::ownPrivateMessagesNotAnswered()
         QStringList({ "natbot: Hi", "natbot: Visit us", "amy: hello" }));
     QCOMPARE(unanswered(), QStringList { "hello" });
     QCOMPARE(usersOf(*bot().conversations()), QStringList { "amy" });
-    QCOMPARE(bot().statusLine(), QString("Received PM from NatBot"));
+    QCOMPARE(bot().board()->statusLine(), QString("Received PM from NatBot"));
     QStringList log = logOf(*bot().chatLog());
     QCOMPARE(log.filter("PM From ").size(), 1);
 }

@@ -33,8 +33,8 @@ Stored nineStoredKeys()
 QString timerStates(const BotController &bot)
 {
     const auto word = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
-    return QStringList { word(bot.tmrRoomPost()->Enabled()), word(bot.tmrRoomChange()->Enabled()),
-        word(bot.tmrSendPM()->isActive()) }
+    return QStringList { word(bot.timers()->tmrRoomPost()->Enabled()), word(bot.timers()->tmrRoomChange()->Enabled()),
+        word(bot.timers()->tmrSendPM()->isActive()) }
         .join(QLatin1Char(' '));
 }
 
@@ -106,7 +106,7 @@ private Q_SLOTS:
         StoreAndData store;
         QVERIFY(store.isValid());
         BotRig rig;
-        rig.bot.SaveSettings(saved);
+        rig.bot.keeper()->SaveSettings(saved);
         QCOMPARE(nineStoredKeys(), expected);
         QVERIFY(modSettings::SettingsExist());
     }
@@ -129,9 +129,9 @@ private Q_SLOTS:
         BotRig rig;
         BotSettings v = modSettings::builtIn();
         v.Speed = qint16(speed);
-        rig.bot.SaveSettings(v);
-        QCOMPARE(rig.bot.settings().Speed, qint16(speed));
-        QCOMPARE(rig.bot.tmrSendPM()->interval(), interval);
+        rig.bot.keeper()->SaveSettings(v);
+        QCOMPARE(rig.bot.keeper()->settings().Speed, qint16(speed));
+        QCOMPARE(rig.bot.timers()->tmrSendPM()->interval(), interval);
     }
 
     void appliesTheCopiesAndMinuteIntervalsAtOnce()
@@ -139,9 +139,9 @@ private Q_SLOTS:
         StoreAndData store;
         QVERIFY(store.isValid());
         BotRig rig;
-        rig.bot.SaveSettings(
+        rig.bot.keeper()->SaveSettings(
             values(3, true, "fine", "Hey", "4", "9", true, { "Games", "Music" }, { "one", "two" }));
-        const BotSettings &s = rig.bot.settings();
+        const BotSettings &s = rig.bot.keeper()->settings();
         QCOMPARE(s.Speed, qint16(3));
         QCOMPARE(s.StartInAdv, true);
         QCOMPARE(s.DefaultResponse, "fine");
@@ -151,9 +151,9 @@ private Q_SLOTS:
         QCOMPARE(s.AutoReply, true);
         QCOMPARE(s.RoomList, QStringList({ "Games", "Music" }));
         QCOMPARE(s.DefaultMessages, QStringList({ "one", "two" }));
-        QCOMPARE(rig.bot.tmrRoomPost()->Interval(), 4.0f);
-        QCOMPARE(rig.bot.tmrRoomChange()->Interval(), 9.0f);
-        QCOMPARE(rig.bot.tmrSendPM()->interval(), 3333);
+        QCOMPARE(rig.bot.timers()->tmrRoomPost()->Interval(), 4.0f);
+        QCOMPARE(rig.bot.timers()->tmrRoomChange()->Interval(), 9.0f);
+        QCOMPARE(rig.bot.timers()->tmrSendPM()->interval(), 3333);
     }
 
     // A minute text is stored as typed; the copy and the timer take it only as a whole number.
@@ -176,19 +176,19 @@ private Q_SLOTS:
         storeBuiltIn({ { "AdvMode/RoomRepeat", "7" }, { "AdvMode/PMDuration", "7" } });
         BotRig rig;
         rig.bot.startUp();
-        QCOMPARE(rig.bot.settings().RoomRepeat, qint16(7));
+        QCOMPARE(rig.bot.keeper()->settings().RoomRepeat, qint16(7));
 
         BotSettings v = modSettings::builtIn();
         v.roomRepeatText = typed;
         v.pmDurationText = typed;
-        rig.bot.SaveSettings(v);
+        rig.bot.keeper()->SaveSettings(v);
 
         QCOMPARE(modSettings::ReadSetting("AdvMode", "RoomRepeat"), typed);
         QCOMPARE(modSettings::ReadSetting("AdvMode", "PMDuration"), typed);
-        QCOMPARE(rig.bot.settings().RoomRepeat, qint16(minutes));
-        QCOMPARE(rig.bot.settings().PMDuration, qint16(minutes));
-        QCOMPARE(rig.bot.tmrRoomPost()->Interval(), float(minutes));
-        QCOMPARE(rig.bot.tmrRoomChange()->Interval(), float(minutes));
+        QCOMPARE(rig.bot.keeper()->settings().RoomRepeat, qint16(minutes));
+        QCOMPARE(rig.bot.keeper()->settings().PMDuration, qint16(minutes));
+        QCOMPARE(rig.bot.timers()->tmrRoomPost()->Interval(), float(minutes));
+        QCOMPARE(rig.bot.timers()->tmrRoomChange()->Interval(), float(minutes));
     }
 
     // A start keeps its values for an empty stored list; a save does not.
@@ -200,13 +200,13 @@ private Q_SLOTS:
             { { "AdvMode/RoomList", "Programming,Games," }, { "AdvMode/10Msg", "Visit us," } });
         BotRig rig;
         rig.bot.startUp();
-        QCOMPARE(rig.bot.settings().RoomList, QStringList({ "Programming", "Games" }));
+        QCOMPARE(rig.bot.keeper()->settings().RoomList, QStringList({ "Programming", "Games" }));
         QCOMPARE(rig.bot.CurrentRoom(), "Programming");
 
-        rig.bot.SaveSettings(modSettings::builtIn());
+        rig.bot.keeper()->SaveSettings(modSettings::builtIn());
 
-        QCOMPARE(rig.bot.settings().RoomList, QStringList());
-        QCOMPARE(rig.bot.settings().DefaultMessages, QStringList());
+        QCOMPARE(rig.bot.keeper()->settings().RoomList, QStringList());
+        QCOMPARE(rig.bot.keeper()->settings().DefaultMessages, QStringList());
         QCOMPARE(modSettings::ReadSetting("AdvMode", "RoomList"), QString());
         QCOMPARE(modSettings::ReadSetting("AdvMode", "10Msg"), QString());
         QCOMPARE(rig.bot.CurrentRoom(), "Programming");
@@ -240,73 +240,26 @@ private Q_SLOTS:
             bot.StartStop();
         rig.holdSendPM();
         const QString timers = timerStates(bot);
-        const QString status = bot.statusLine();
-        const QString title = bot.title();
+        const QString status = bot.board()->statusLine();
+        const QString title = bot.board()->title();
 
         BotSettings v = modSettings::builtIn();
         v.StartInAdv = startInAdv;
         v.Speed = 3;
         v.RoomList = QStringList { "Programming" };
-        QSignalSpy modeChanges(&bot, &BotController::modeChanged);
-        QSignalSpy runningChanges(&bot, &BotController::runningChanged);
-        bot.SaveSettings(v);
+        QSignalSpy modeChanges(bot.board(), &StatusBoard::modeChanged);
+        QSignalSpy runningChanges(bot.board(), &StatusBoard::runningChanged);
+        bot.keeper()->SaveSettings(v);
 
-        QCOMPARE(bot.settings().StartInAdv, startInAdv);
+        QCOMPARE(bot.keeper()->settings().StartInAdv, startInAdv);
         QCOMPARE(bot.BotMode(), mode);
         QCOMPARE(bot.BotRunning(), running);
         QCOMPARE(timerStates(bot), timers);
         QCOMPARE(bot.CurrentRoom(), "India:1");
-        QCOMPARE(bot.statusLine(), status);
-        QCOMPARE(bot.title(), title);
+        QCOMPARE(bot.board()->statusLine(), status);
+        QCOMPARE(bot.board()->title(), title);
         QCOMPARE(modeChanges.size(), 0);
         QCOMPARE(runningChanges.size(), 0);
-    }
-
-    // The first start stores the built-in values as the settings dialog's Save would, with no
-    // dialog; a store holding every key but "Speed" counts as empty.
-    void firstStartStoresTheBuiltInSettings_data()
-    {
-        QTest::addColumn<Stored>("before");
-        QTest::newRow("empty store") << Stored();
-        QTest::newRow("every key but Speed")
-            << Stored { { "General/StartInAdv", "0" }, { "General/DefaultResponse", "later" },
-                   { "AdvMode/DummyMsg", "Yo" }, { "AdvMode/RoomRepeat", "3" },
-                   { "AdvMode/PMDuration", "4" }, { "AdvMode/AutoReply", "1" },
-                   { "AdvMode/RoomList", "Games," }, { "AdvMode/10Msg", "m," } };
-    }
-    void firstStartStoresTheBuiltInSettings()
-    {
-        QFETCH(Stored, before);
-        StoreAndData store;
-        QVERIFY(store.isValid());
-        storeKeys(before);
-        BotRig rig;
-        BotController &bot = rig.bot;
-        bot.startUp();
-        QVERIFY(bot.isFirstStart());
-
-        QCOMPARE(nineStoredKeys(), builtInKeys());
-        const BotSettings &s = bot.settings();
-        QCOMPARE(s.Speed, qint16(5));
-        QCOMPARE(s.StartInAdv, true);
-        QCOMPARE(s.DefaultResponse, "ok");
-        QCOMPARE(s.DummyMsg, "Hi");
-        QCOMPARE(s.RoomRepeat, qint16(1));
-        QCOMPARE(s.PMDuration, qint16(5));
-        QCOMPARE(s.AutoReply, false);
-        QCOMPARE(s.RoomList, QStringList());
-        QCOMPARE(s.DefaultMessages, QStringList());
-        QCOMPARE(bot.tmrSendPM()->interval(), 2000);
-        QCOMPARE(bot.tmrRoomPost()->Interval(), 1.0f);
-        QCOMPARE(bot.tmrRoomChange()->Interval(), 5.0f);
-        // This run stays in Conversation Mode; the next start is in Room Post Mode.
-        QCOMPARE(bot.BotMode(), 1);
-        QCOMPARE(bot.statusLine(), "Not Connected");
-        QCOMPARE(bot.CurrentRoom(), "India:1");
-
-        BotRig next;
-        next.bot.startUp();
-        QCOMPARE(next.bot.BotMode(), 2);
     }
 
     void theNextStartReadsBackWhatWasSaved()
@@ -315,12 +268,12 @@ private Q_SLOTS:
         QVERIFY(store.isValid());
         {
             BotRig rig;
-            rig.bot.SaveSettings(values(8, false, "sure", "Hello", "2", "6", true,
+            rig.bot.keeper()->SaveSettings(values(8, false, "sure", "Hello", "2", "6", true,
                 { "India:1", "Programming" }, { "Visit us", "a, b" }));
         }
         BotRig rig;
         rig.bot.startUp();
-        const BotSettings &s = rig.bot.settings();
+        const BotSettings &s = rig.bot.keeper()->settings();
         QCOMPARE(s.Speed, qint16(8));
         QCOMPARE(s.StartInAdv, false);
         QCOMPARE(s.DefaultResponse, "sure");
@@ -332,7 +285,7 @@ private Q_SLOTS:
         QCOMPARE(rig.bot.CurrentRoom(), "India:1");
         // A comma inside a message divides it when it is read back.
         QCOMPARE(s.DefaultMessages, QStringList({ "Visit us", "a", " b" }));
-        QCOMPARE(rig.bot.tmrSendPM()->interval(), 1250);
+        QCOMPARE(rig.bot.timers()->tmrSendPM()->interval(), 1250);
     }
 };
 

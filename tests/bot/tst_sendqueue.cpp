@@ -605,7 +605,7 @@ private Q_SLOTS:
         storeKeys(stored);
         BotRig rig;
         if (given)
-            rig.bot.setPacing(0, 0, 0);
+            rig.bot.keeper()->setPacing(0, 0, 0);
         rig.bot.startUp();
         const SendQueue &queue = rig.bot.sendQueue();
         QTEST(QStringLiteral("%1 %2 %3").arg(queue.rate()).arg(queue.burst()).arg(queue.pmLimit()),
@@ -621,7 +621,7 @@ private Q_SLOTS:
         BotRig rig;
         rig.holdSendPM();
         BotController &bot = rig.bot;
-        bot.setPacing(0, 0, 3);
+        bot.keeper()->setPacing(0, 0, 3);
         bot.SelectMode(BotController::ConversationMode);
         bot.StartStop();
         for (int i = 0; i < 3; ++i)
@@ -629,7 +629,7 @@ private Q_SLOTS:
         const qsizetype pieces = bot.chatLog()->pieces().size();
         QCOMPARE(modDatabase::ReadUnanswered().size(), 3);
 
-        QSignalSpy lines(&bot, &BotController::statusLineChanged);
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         bot.ycht_ReceivedPrivateMessage(QStringLiteral("Bob"), QStringLiteral("hi"));
         QCOMPARE(strings(lines), QStringList { "Received PM from Bob" });
         QCOMPARE(bot.chatLog()->pieces().size(), pieces);
@@ -664,7 +664,7 @@ private Q_SLOTS:
         constexpr int Rate = 5;
         constexpr int Burst = 10;
         constexpr int Bound = 20;
-        bot.setPacing(Rate, Burst, 10);
+        bot.keeper()->setPacing(Rate, Burst, 10);
         bot.sendQueue().setBound(Bound);
         QVERIFY(botJoined(bot, *server));
         QVERIFY(bot.BotRunning());

@@ -4,6 +4,7 @@
 #include "controls/command.h"
 #include "core/product.h"
 #include "settings/schema.h"
+#include "settings/settingskeeper.h"
 #include "tests/support/dialogrig.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/storedsettings.h"
@@ -40,15 +41,24 @@ QStringList items(const QListWidget *list)
     return out;
 }
 
-// A settings dialog opened as its holder opens it, recording what it asks of the holder.
-struct Rig : DialogRig<frmSettings>
+// A settings keeper of the rig's own, made before the dialog it is handed to.
+struct OwnKeeper
 {
-    Rig()
+    SettingsKeeper own;
+};
+
+// A settings dialog opened as its holder opens it, over a keeper (the rig's own unless given),
+// recording what it asks of the holder and what it saves.
+struct Rig : OwnKeeper, DialogRig<frmSettings>
+{
+    explicit Rig(SettingsKeeper *keeper = nullptr)
+        : DialogRig<frmSettings>(keeper ? *keeper : own)
     {
-        QObject::connect(dialog, &frmSettings::saveRequested, [this](const BotSettings &v) {
-            saved.append(v);
-            events << QStringLiteral("save");
-        });
+        QObject::connect(keeper ? keeper : &own, &SettingsKeeper::saved, dialog,
+            [this](const BotSettings &v) {
+                saved.append(v);
+                events << QStringLiteral("save");
+            });
         QObject::connect(dialog, &frmSettings::conversationTrainingRequested,
             [this] { events << QStringLiteral("training"); });
         QObject::connect(dialog, &frmSettings::unansweredMessagesRequested,
@@ -315,44 +325,6 @@ private Q_SLOTS:
         QCOMPARE(rig.child<QSlider>("HSSpeed")->value(), slider);
         QCOMPARE(rig.child<QCheckBox>("chkStartInAdv")->isChecked(), startTicked);
         QCOMPARE(rig.child<QCheckBox>("chkAutoReplyInAdv")->isChecked(), autoTicked);
-    }
-
-    // The first opening with nothing stored saves the built-in values at once, before the
-    // operator can change anything, and stays open on the General page showing them. A store
-    // without "Speed" counts as empty.
-    void firstOpeningStoresTheDefaults_data()
-    {
-        QTest::addColumn<Stored>("before");
-        QTest::addColumn<int>("page");
-        QTest::newRow("empty store, General") << Stored() << 0;
-        QTest::newRow("empty store, Room Post Mode Settings") << Stored() << 2;
-        QTest::newRow("every key but Speed") << Stored { { "General/StartInAdv", "0" },
-            { "AdvMode/RoomList", "Games," }, { "AdvMode/10Msg", "m," },
-            { "AdvMode/DummyMsg", "Yo" } } << 0;
-    }
-    void firstOpeningStoresTheDefaults()
-    {
-        QFETCH(Stored, before);
-        QFETCH(int, page);
-        storeKeys(before);
-        BotController bot;
-        Rig rig;
-        QObject::connect(
-            rig.dialog, &frmSettings::saveRequested, &bot, &BotController::SaveSettings);
-        rig.dialog->ShowSettingsPage(page);
-
-        QCOMPARE(rig.events, QStringList({ "save" }));
-        QCOMPARE(rig.saved.constFirst(), modSettings::builtIn());
-        QCOMPARE(storedKeys(), builtInKeys());
-        QCOMPARE(bot.settings().Speed, qint16(5));
-        QCOMPARE(bot.settings().DefaultResponse, "ok");
-        QCOMPARE(bot.tmrSendPM()->interval(), 2000);
-
-        QVERIFY(rig.dialog->isVisible());
-        QCOMPARE(rig.visiblePage(), page);
-        QCOMPARE(rig.dialog->values(), modSettings::builtIn());
-        QCOMPARE(rig.textBox("txtDummyMessage")->text(), "Hi");
-        QCOMPARE(items(rig.list("lstRooms")), QStringList());
     }
 
     void addItem_data()
@@ -670,11 +642,9 @@ private Q_SLOTS:
         BotController bot;
         bot.startUp();
         bot.StartStop();
-        QCOMPARE(bot.tmrRoomPost()->Interval(), 4.0f);
+        QCOMPARE(bot.timers()->tmrRoomPost()->Interval(), 4.0f);
 
-        Rig rig;
-        QObject::connect(
-            rig.dialog, &frmSettings::saveRequested, &bot, &BotController::SaveSettings);
+        Rig rig(bot.keeper());
         QVERIFY(rig.open(2));
         rig.child<QSlider>("HSSpeed")->setValue(slider);
         rig.child<QCheckBox>("chkStartInAdv")->setChecked(true);
@@ -688,17 +658,17 @@ private Q_SLOTS:
         }
         pressOn(rig.button("cmdSave"));
 
-        QCOMPARE(bot.tmrSendPM()->interval(), sendPMInterval);
+        QCOMPARE(bot.timers()->tmrSendPM()->interval(), sendPMInterval);
         QCOMPARE(modSettings::ReadSetting("AdvMode", "RoomRepeat"), roomRepeat);
-        QCOMPARE(bot.settings().RoomRepeat, qint16(roomRepeatCopy));
-        QCOMPARE(bot.tmrRoomPost()->Interval(), float(roomRepeatCopy));
-        QCOMPARE(bot.settings().RoomList, QStringList());
-        QCOMPARE(bot.settings().DefaultMessages, QStringList());
+        QCOMPARE(bot.keeper()->settings().RoomRepeat, qint16(roomRepeatCopy));
+        QCOMPARE(bot.timers()->tmrRoomPost()->Interval(), float(roomRepeatCopy));
+        QCOMPARE(bot.keeper()->settings().RoomList, QStringList());
+        QCOMPARE(bot.keeper()->settings().DefaultMessages, QStringList());
         QCOMPARE(modSettings::ReadSetting("AdvMode", "RoomList"), QString());
         QCOMPARE(modSettings::ReadSetting("AdvMode", "10Msg"), QString());
         // Start in Room Post Mode waits for the next start.
         QCOMPARE(modSettings::ReadSetting("General", "StartInAdv"), "1");
-        QCOMPARE(bot.settings().StartInAdv, true);
+        QCOMPARE(bot.keeper()->settings().StartInAdv, true);
         QCOMPARE(bot.BotMode(), 1);
         QVERIFY(bot.BotRunning());
         QVERIFY(rig.gone());

@@ -70,7 +70,9 @@ private Q_SLOTS:
                                         "mnuToolsChangeRoom", "mnuToolsSaveDiscussion", "mnuHelp",
                                         "mnuHelpQuick", "mnuHelpOnWeb", "mnuHelpAbout" };
         QTest::newRow("frmSettings")
-            << "frmSettings" << dialog<frmSettings>()
+            << "frmSettings" << FormMaker([](BotController *bot) {
+                   return std::make_unique<frmSettings>(*bot->keeper());
+               })
             << QStringList { "fOptSelect", "optOptions0", "optOptions1", "optOptions2", "fOptions0",
                    "fOptions1", "fOptions2", "HSSpeed", "txtDefault", "chkAutoReplyInAdv",
                    "chkStartInAdv", "cmdGoConversation", "cmdUnAns", "txtDummyMessage",

@@ -8,6 +8,7 @@
 #include "bot/chattermodel.h"
 #include "bot/conversationmodel.h"
 #include "bot/replyengine.h"
+#include "bot/statusboard.h"
 #include "chat/wsock.h"
 #include "controls/command.h"
 #include "core/product.h"
@@ -17,6 +18,7 @@
 #include "dialogs/frmUnAns.h"
 #include "dialogs/helplink.h"
 #include "settings/schema.h"
+#include "settings/settingskeeper.h"
 #include "tests/support/dialogrig.h"
 #include "tests/support/failedlogin.h"
 #include "tests/support/modalanswerer.h"
@@ -329,9 +331,9 @@ void tst_frmMain::invisibleControlsAreTheWindows()
     frmMain own(&bot);
     QCOMPARE(own.bot(), &bot);
     QCOMPARE(bot.findChild<WSock *>(QStringLiteral("YCht")), own.bot()->YCht());
-    QCOMPARE(bot.findChild<Timer *>(QStringLiteral("tmrRoomPost")), own.bot()->tmrRoomPost());
-    QCOMPARE(bot.findChild<Timer *>(QStringLiteral("tmrRoomChange")), own.bot()->tmrRoomChange());
-    QCOMPARE(bot.findChild<QTimer *>(QStringLiteral("tmrSendPM")), own.bot()->tmrSendPM());
+    QCOMPARE(bot.findChild<Timer *>(QStringLiteral("tmrRoomPost")), own.bot()->timers()->tmrRoomPost());
+    QCOMPARE(bot.findChild<Timer *>(QStringLiteral("tmrRoomChange")), own.bot()->timers()->tmrRoomChange());
+    QCOMPARE(bot.findChild<QTimer *>(QStringLiteral("tmrSendPM")), own.bot()->timers()->tmrSendPM());
     QCOMPARE(own.windowTitle(), QStringLiteral("Natterly 2.00 ( Not Logged In )"));
 }
 
@@ -343,9 +345,9 @@ void tst_frmMain::constructorStartsNothing()
         m_folder.filePath(QStringLiteral("settings.ini")));
     BotController bot;
     frmMain window(&bot);
-    QCOMPARE(bot.statusLine(), QString());
+    QCOMPARE(bot.board()->statusLine(), QString());
     QVERIFY(!modSettings::SettingsExist());
-    QVERIFY(!bot.isFirstStart());
+    QVERIFY(!bot.keeper()->isFirstStart());
     QVERIFY(!window.isVisible());
     QCOMPARE(openDialogs<frmSettings>(&window).size(), 0);
 }
@@ -486,7 +488,7 @@ void tst_frmMain::modeEntries()
     // The bot's own choice shows as well.
     m_bot->SelectMode(mode % 3 + 1);
     QCOMPARE(m_window->findChild<QAction *>(entries.at(mode % 3))->isChecked(), true);
-    QCOMPARE(find<Command>("cmdMode")->Caption(), m_bot->modeButtonCaption());
+    QCOMPARE(find<Command>("cmdMode")->Caption(), m_bot->board()->modeButtonCaption());
 }
 
 void tst_frmMain::startStopFollowsTheBot()
@@ -1329,8 +1331,8 @@ void tst_frmMain::settingsSaveReachesTheBot()
     QTest::mouseRelease(dialog->findChild<Command *>(QStringLiteral("cmdSave")), Qt::RightButton);
 
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(m_bot->tmrSendPM()->interval(), 3333);
-    QCOMPARE(m_bot->settings().DefaultResponse, "sure");
+    QCOMPARE(m_bot->timers()->tmrSendPM()->interval(), 3333);
+    QCOMPARE(m_bot->keeper()->settings().DefaultResponse, "sure");
     QCOMPARE(modSettings::ReadSetting(QStringLiteral("General"), QStringLiteral("Speed")), "3");
     QCOMPARE(m_bot->BotMode(), 1);
 }
@@ -1346,14 +1348,16 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     NatterlyOptions options;
     options.dataDir = m_folder.path();
     BotRun run(options, false);
-    QVERIFY(run.bot()->isFirstStart());
+    QVERIFY(run.bot()->keeper()->isFirstStart());
     BotController &bot = *run.bot();
+    // The settings are stored by now: the dialog only shows them.
+    QSignalSpy saves(bot.keeper(), &SettingsKeeper::saved);
     frmMain window(&bot);
-    window.showAtStartUp(run.bot()->isFirstStart());
+    window.showAtStartUp(run.bot()->keeper()->isFirstStart());
 
     QCOMPARE(storedKeys(), builtInKeys());
     const BotSettings builtIn = modSettings::builtIn();
-    const BotSettings &copies = bot.settings();
+    const BotSettings &copies = bot.keeper()->settings();
     QCOMPARE(copies.Speed, builtIn.Speed);
     QCOMPARE(copies.StartInAdv, builtIn.StartInAdv);
     QCOMPARE(copies.DefaultResponse, builtIn.DefaultResponse);
@@ -1363,9 +1367,24 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     QCOMPARE(copies.AutoReply, builtIn.AutoReply);
     QCOMPARE(copies.RoomList, builtIn.RoomList);
     QCOMPARE(copies.DefaultMessages, builtIn.DefaultMessages);
-    QCOMPARE(bot.tmrSendPM()->interval(), 2000);
-    // This run stays in Conversation Mode.
+    QCOMPARE(bot.timers()->tmrSendPM()->interval(), 2000);
+    QCOMPARE(bot.timers()->tmrRoomPost()->Interval(), 1.0f);
+    QCOMPARE(bot.timers()->tmrRoomChange()->Interval(), 5.0f);
+    QVERIFY(!bot.timers()->tmrRoomPost()->Enabled());
+    QVERIFY(!bot.timers()->tmrRoomChange()->Enabled());
+    QVERIFY(!bot.timers()->tmrSendPM()->isActive());
+    // This run stays in Conversation Mode, in the built-in room, on the built-in hosts.
     QCOMPARE(bot.BotMode(), 1);
+    QVERIFY(!bot.BotRunning());
+    QCOMPARE(bot.CurrentRoom(), QStringLiteral("India:1"));
+    QCOMPARE(bot.YCht()->Server_Login(), QStringLiteral("localhost:8080"));
+    QCOMPARE(bot.YCht()->Server_Chat(), QStringLiteral("localhost:8002"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Natterly 2.00 ( Not Logged In )"));
+    QCOMPARE(window.findChild<QAction *>(QStringLiteral("mnuFileStartStop"))->text(),
+        QStringLiteral("Start Bot"));
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("txtMessageSent"))->text(), QString());
+    QCOMPARE(
+        window.findChild<QLineEdit *>(QStringLiteral("txtMessageReceived"))->text(), QString());
     QCOMPARE(window.findChild<Command *>(QStringLiteral("cmdMode"))->Caption(),
         QStringLiteral("Simple Answer Mode"));
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sbStatusLine"))->text(),
@@ -1377,6 +1396,7 @@ void tst_frmMain::firstStartStoresTheBuiltInSettings()
     frmSettings *dialog = open.constFirst();
     QCOMPARE(settingsPage(dialog), 0);
     QCOMPARE(dialog->values(), builtIn);
+    QCOMPARE(saves.size(), 0);
 
     // In front of the main window, which is shown, and active, with the focus on its first
     // control: the first one the Tab key reaches.
@@ -1406,7 +1426,7 @@ void tst_frmMain::namedPlatformGetsTheWindow()
     options.dataDir = m_folder.path();
     BotRun run(options, false);
     frmMain window(run.bot());
-    window.showAtStartUp(run.bot()->isFirstStart());
+    window.showAtStartUp(run.bot()->keeper()->isFirstStart());
     frmMain *shown = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->objectName() == QStringLiteral("frmMain") && top->isVisible())
@@ -1487,7 +1507,7 @@ void tst_frmMain::closingTheWindowClosesItsDialogs()
     // The settings dialog closed without saving.
     QCOMPARE(modSettings::ReadSetting(QStringLiteral("General"), QStringLiteral("DefaultResponse")),
         QStringLiteral("ok"));
-    QCOMPARE(m_bot->settings().DefaultResponse, QStringLiteral("ok"));
+    QCOMPARE(m_bot->keeper()->settings().DefaultResponse, QStringLiteral("ok"));
 }
 
 void tst_frmMain::exitClosesTheWindow()
@@ -1516,7 +1536,7 @@ void tst_frmMain::failedLoginOnTheStatusBar()
     m_bot->YCht()->setServer_Chat(failing.chatServer());
     m_bot->YCht()->setAnswerTimeout(way == FailedLogin::SilentLoginServer ? 500 : 60000);
     QSignalSpy errors(m_bot->YCht(), &WSock::Error);
-    m_bot->AddLog(QStringLiteral("Connecting...Please wait."));
+    m_bot->board()->AddLog(QStringLiteral("Connecting...Please wait."));
     m_bot->login(m_botUser, QStringLiteral("secret"));
     QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
     const QString text = ReplyEngine::asOneLine(errors.constFirst().constFirst().toString());

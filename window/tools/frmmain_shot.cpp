@@ -9,11 +9,13 @@
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
 #include "bot/chattermodel.h"
+#include "bot/statusboard.h"
 #include "chat/wsock.h"
 #include "controls/tools/shots.h"
 #include "server/chatters.h"
 #include "server/ychtserver.h"
 #include "settings/schema.h"
+#include "settings/settingskeeper.h"
 #include "training/modDatabase.h"
 #include "window/frmMain.h"
 
@@ -128,7 +130,7 @@ bool run(const QDir &folder)
     bot->YCht()->setServer_Login(hostPort(server.loginPort()));
     bot->YCht()->setServer_Chat(hostPort(server.chatPort()));
     window.show();
-    bot->AddLog(QStringLiteral("Connecting...Please wait."));
+    bot->board()->AddLog(QStringLiteral("Connecting...Please wait."));
     bot->login(BotUser, QStringLiteral("demo"));
     if (!waitFor([bot] { return bot->HasJoinedRoom() && bot->chatters()->count() >= 3; }))
         return fail(QStringLiteral("the bot did not join ") + Room);
@@ -203,7 +205,7 @@ bool shootFirstStart(const QDir &folder)
     BotController bot;
     bot.startUp();
     frmMain window(&bot);
-    window.showAtStartUp(bot.isFirstStart());
+    window.showAtStartUp(bot.keeper()->isFirstStart());
     QWidget *dialog = QApplication::activeWindow();
     if (!waitFor([&] { return (dialog = QApplication::activeWindow()) && dialog != &window; }))
         return fail(QStringLiteral("the settings dialog is not in front"));
@@ -228,9 +230,9 @@ bool shootFailedLogin(const QDir &folder)
     window.showAtStartUp(false);
     bot.YCht()->setServer_Login(nowhere);
     bot.YCht()->setServer_Chat(nowhere);
-    bot.AddLog(QStringLiteral("Connecting...Please wait."));
+    bot.board()->AddLog(QStringLiteral("Connecting...Please wait."));
     bot.login(BotUser, QStringLiteral("demo"));
-    waitFor([&] { return bot.statusLine() != QStringLiteral("Connecting...Please wait."); }, 5000);
+    waitFor([&] { return bot.board()->statusLine() != QStringLiteral("Connecting...Please wait."); }, 5000);
     return shoot(window, 1, folder, QStringLiteral("frmMain-failed-login.png"));
 }
 

@@ -1,0 +1,133 @@
+#include "bot/statusboard.h"
+
+#include "bot/modetimers.h"
+#include "core/localclock.h"
+#include "core/product.h"
+
+#include <QLocale>
+
+namespace {
+
+// The system's long time format without its time zone, "HH:mm:ss t" giving "HH:mm:ss".
+QString timeFormatWithoutZone()
+{
+    const QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out.append(c);
+        } else if (!quoted && c == QLatin1Char('t')) {
+            // The zone and the blanks that lead up to it.
+            while (out.endsWith(QLatin1Char(' ')))
+                out.chop(1);
+        } else {
+            out.append(c);
+        }
+    }
+    return out.trimmed();
+}
+
+} // namespace
+
+const QString StatusBoard::ProductTitle = QString::fromLatin1(Product::Title);
+const QString StatusBoard::StartCaption = QStringLiteral("Start Bot");
+const QString StatusBoard::StopCaption = QStringLiteral("Stop Bot");
+
+StatusBoard::StatusBoard(std::function<QTime()> timeOfDay, QObject *parent)
+    : QObject(parent)
+    , m_timeOfDay(std::move(timeOfDay))
+    , m_title(ProductTitle + QStringLiteral(" ( Not Logged In )"))
+{
+    setObjectName(QStringLiteral("statusBoard"));
+}
+
+QString StatusBoard::startStopCaption() const
+{
+    return m_running ? StopCaption : StartCaption;
+}
+
+QString StatusBoard::modeButtonCaption() const
+{
+    return QString::fromLatin1(ModeTimers::modeRow(m_mode).buttonCaption);
+}
+
+QString StatusBoard::messageSentText() const
+{
+    return m_messagesSent ? QString::number(*m_messagesSent) : QString();
+}
+
+QString StatusBoard::messageReceivedText() const
+{
+    return m_messagesReceived ? QString::number(*m_messagesReceived) : QString();
+}
+
+QString StatusBoard::timeText() const
+{
+    // Formatting through the locale costs more than the rest of a PM's road, so the format is
+    // made once and the text once a second (once a millisecond if the format shows them).
+    const QTime time = m_timeOfDay ? m_timeOfDay() : LocalClock::now().time();
+    if (m_timeFormat.isNull()) {
+        m_timeFormat = timeFormatWithoutZone();
+        m_timeFormatShowsMs = m_timeFormat.contains(QLatin1Char('z'));
+    }
+    const QTime shown = m_timeFormatShowsMs || !time.isValid()
+        ? time
+        : QTime(time.hour(), time.minute(), time.second());
+    if (m_timeText.isNull() || shown != m_timeTextOf) {
+        m_timeTextOf = shown;
+        m_timeText = QLocale::system().toString(time, m_timeFormat);
+    }
+    return m_timeText;
+}
+
+void StatusBoard::AddLog(const QString &text)
+{
+    m_statusLine = text;
+    Q_EMIT statusLineChanged(text);
+}
+
+StatusBoard::Sink StatusBoard::sink()
+{
+    return [this](const QString &text) { AddLog(text); };
+}
+
+void StatusBoard::showState(const QString &state)
+{
+    m_title = ProductTitle + QStringLiteral(" ( ") + state + QStringLiteral(" )");
+    Q_EMIT titleChanged(m_title);
+}
+
+void StatusBoard::showRunning(bool running)
+{
+    m_running = running;
+    Q_EMIT runningChanged(running);
+}
+
+void StatusBoard::showMode(int mode)
+{
+    m_mode = mode;
+    Q_EMIT modeChanged(mode);
+}
+
+void StatusBoard::resetCounters()
+{
+    m_messagesReceived = 0;
+    m_messagesSent = 0;
+    Q_EMIT statusFieldsChanged();
+}
+
+void StatusBoard::countPost()
+{
+    m_sentAt = timeText();
+    m_messagesSent = m_messagesSent.value_or(0) + 1;
+    Q_EMIT statusFieldsChanged();
+}
+
+void StatusBoard::countRoomChange()
+{
+    m_roomChange = timeText();
+    Q_EMIT statusFieldsChanged();
+}
