@@ -236,12 +236,12 @@ private Q_SLOTS:
                 log.write(QStringLiteral("first %1\r\n").arg(i));
             QVERIFY(leftOutTimer->isActive());
             for (int i = 0; i < 1000; ++i)
-                bot.AddLog(QStringLiteral("status %1").arg(i));
+                bot.board()->AddLog(QStringLiteral("status %1").arg(i));
             // Within the second: refilled, but not summed up yet.
             now = 999;
             log.write(QStringLiteral("late\r\n"));
             now = 1000;
-            bot.AddLog(QStringLiteral("a second later"));
+            bot.board()->AddLog(QStringLiteral("a second later"));
             QVERIFY(!leftOutTimer->isActive());
             for (int i = 0; i < 100; ++i)
                 log.write(QStringLiteral("second %1\r\n").arg(i));
@@ -303,13 +303,13 @@ private Q_SLOTS:
                 FileSizeLimit limit;
                 QVERIFY(limit.set(200));
                 for (int i = 0; i < Lines; ++i)
-                    bot.AddLog(QStringLiteral("status %1").arg(i));
+                    bot.board()->AddLog(QStringLiteral("status %1").arg(i));
             }
             dropped = console->output().droppedLines();
             QVERIFY(dropped > 0);
             QVERIFY(!console->output().isBroken());
             now = LineOutput::RetryMs;
-            bot.AddLog(QStringLiteral("back"));
+            bot.board()->AddLog(QStringLiteral("back"));
         }
         std::fclose(file);
         const QByteArray printed = fileBytes(path);

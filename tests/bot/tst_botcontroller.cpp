@@ -856,7 +856,7 @@ private Q_SLOTS:
             modSettings::write(modSettings::Key::Transcript, QStringLiteral("0"));
         BotRig rig;
         BotController &bot = rig.bot;
-        bot.AddLog(QStringLiteral("as before"));
+        bot.board()->AddLog(QStringLiteral("as before"));
         bot.chatLog()->setLineLimit(20);
         for (int i = 0; i < lines; ++i) {
             bot.chatLog()->write(QStringLiteral("user%1 : ").arg(i), ChatLog::Blue);
@@ -864,7 +864,7 @@ private Q_SLOTS:
         }
         QString error;
         QVERIFY2(bot.saveDiscussion(&error), qPrintable(error));
-        QTEST(bot.statusLine(), "statusLine");
+        QTEST(bot.board()->statusLine(), "statusLine");
 
         // The file begins with the oldest line the log holds.
         QFile saved(bot.discussionPath());
