@@ -96,7 +96,11 @@ StatusBoard::Sink StatusBoard::sink()
 
 void StatusBoard::showState(const QString &state)
 {
-    m_title = ProductTitle + QStringLiteral(" ( ") + state + QStringLiteral(" )");
+    const QString title = ProductTitle + QStringLiteral(" ( ") + state + QStringLiteral(" )");
+    // Told once: the start-up shows the state the board began with.
+    if (title == m_title)
+        return;
+    m_title = title;
     Q_EMIT titleChanged(m_title);
 }
 

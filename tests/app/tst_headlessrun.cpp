@@ -584,7 +584,8 @@ private Q_SLOTS:
         QCOMPARE(::kill(bot.process.processId(), signalNumber), 0);
         QVERIFY2(bot.waitForExit(0), bot.err.constData());
         QVERIFY(consoleShaped(bot.out));
-        QVERIFY(bot.out.contains(" title: Natterly 2.00 ( Not Logged In )\n"));
+        // The first title once.
+        QCOMPARE(bot.out.count(" title: Natterly 2.00 ( Not Logged In )\n"), 1);
         // A first start: the built-in settings are stored, and no start-up mode line is shown.
         QVERIFY2(!bot.out.contains(" status: Starting in"), bot.out.constData());
         // Nothing on standard error but the offscreen platform's own notice that it cannot
