@@ -112,7 +112,7 @@ std::unique_ptr<Transcript> startTranscript(BotController *bot)
     transcript->apply(settings);
     transcript->follow(bot->chatLog());
     StatusBoard *board = bot->board();
-    QObject::connect(transcript.get(), &Transcript::writeFailed, board, &StatusBoard::AddLog);
+    QObject::connect(transcript.get(), &Transcript::writeFailed, board, &StatusBoard::AddError);
     QObject::connect(transcript.get(), &Transcript::limitReached, board, &StatusBoard::AddLog);
     return transcript;
 }

@@ -125,7 +125,7 @@ void BotController::startUp(int mode)
     m_training.load();
     // A damaged training file is loaded as far as it goes; the status line says so.
     if (!m_training.lastLoadProblem().isEmpty())
-        AddLog(m_training.lastLoadProblem());
+        m_board->AddError(m_training.lastLoadProblem());
 }
 
 // The keeper reads the store (or, on a first start, stores the built-in settings; this run then
@@ -287,7 +287,7 @@ void BotController::ycht_Error(const QString &strError)
     // does not make the line flicker.
     const QString text = ReplyEngine::asOneLine(strError);
     if (text != m_board->statusLine())
-        AddLog(text);
+        m_board->AddError(text);
     m_reconnector->errorRaised(m_ycht->lastErrorKind());
 }
 
