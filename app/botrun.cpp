@@ -112,7 +112,7 @@ std::unique_ptr<Transcript> startTranscript(BotController *bot)
     transcript->apply(settings);
     transcript->follow(bot->chatLog());
     StatusBoard *board = bot->board();
-    QObject::connect(transcript.get(), &Transcript::writeFailed, board, &StatusBoard::AddLog);
+    QObject::connect(transcript.get(), &Transcript::writeFailed, board, &StatusBoard::AddError);
     QObject::connect(transcript.get(), &Transcript::limitReached, board, &StatusBoard::AddLog);
     return transcript;
 }
@@ -141,7 +141,8 @@ BotRun::BotRun(const NatterlyOptions &options, bool consoleLines)
     m_bot = std::make_unique<BotController>(environment);
     if (consoleLines)
         new BotConsole(m_bot.get(), stdout);
-    m_bot->startUp();
+    // The command line's mode is the one the bot starts in, and the one its status line names.
+    m_bot->startUp(m_options.mode);
     applyOptions(m_options, m_bot.get());
     m_transcript = startTranscript(m_bot.get());
 }

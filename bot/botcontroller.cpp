@@ -113,38 +113,52 @@ void BotController::AddLog(const QString &text)
     m_board->AddLog(text);
 }
 
-void BotController::startUp()
+void BotController::startUp(int mode)
 {
     SelectMode(ConversationMode);
     m_ycht->setServer_Chat(BuiltInChatServer);
     m_ycht->setServer_Login(BuiltInLoginServer);
     m_currentRoom = BuiltInRoom;
-    LoadSettings();
+    LoadSettings(mode);
     AddLog(QStringLiteral("Not Connected"));
     m_board->showState(QStringLiteral("Not Logged In"));
     m_training.load();
     // A damaged training file is loaded as far as it goes; the status line says so.
     if (!m_training.lastLoadProblem().isEmpty())
-        AddLog(m_training.lastLoadProblem());
+        m_board->AddError(m_training.lastLoadProblem());
 }
 
 // The keeper reads the store (or, on a first start, stores the built-in settings; this run then
 // stays in Conversation Mode and logs no start-up mode line); the bot takes the mode and room.
-void BotController::LoadSettings()
+// A mode asked for (not 0) is the one the bot starts in, first start or not, and the mode line
+// names it.
+void BotController::LoadSettings(int mode)
 {
     m_keeper->LoadSettings();
+    const bool asked = mode >= ConversationMode && mode <= AutoIMMode;
+    if (m_keeper->isFirstStart() && !asked)
+        return;
+    if (!asked)
+        mode = m_keeper->settings().StartInAdv ? RoomPostMode : ConversationMode;
+    SelectMode(mode);
+    AddLog(startingLine(mode));
     if (m_keeper->isFirstStart())
         return;
-    if (m_keeper->settings().StartInAdv) {
-        SelectMode(RoomPostMode);
-        AddLog(QStringLiteral("Starting in Adv. Mode"));
-    } else {
-        SelectMode(ConversationMode);
-        AddLog(QStringLiteral("Starting in Simple Answer Mode."));
-    }
     // The room stays when the stored list gives no room.
     if (m_keeper->roomListRead())
         m_currentRoom = m_keeper->settings().RoomList.constFirst();
+}
+
+QString BotController::startingLine(int mode)
+{
+    switch (mode) {
+    case RoomPostMode:
+        return QStringLiteral("Starting in Adv. Mode");
+    case AutoIMMode:
+        return QStringLiteral("Starting in Auto IM Mode.");
+    default:
+        return QStringLiteral("Starting in Simple Answer Mode.");
+    }
 }
 
 void BotController::SelectMode(int mode)
@@ -273,7 +287,7 @@ void BotController::ycht_Error(const QString &strError)
     // does not make the line flicker.
     const QString text = ReplyEngine::asOneLine(strError);
     if (text != m_board->statusLine())
-        AddLog(text);
+        m_board->AddError(text);
     m_reconnector->errorRaised(m_ycht->lastErrorKind());
 }
 

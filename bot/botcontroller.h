@@ -72,8 +72,10 @@ public:
     bool isConnected() const;
 
     // Start-up, run once before a window shows the bot: the mode, the hosts, the room, the
-    // stored settings (the keeper's first start), the status line, the training table.
-    void startUp();
+    // stored settings (the keeper's first start), the status line, the training table. A mode
+    // other than 0 (the command line's) wins over the one the settings start in; the status line
+    // names the mode the bot starts in.
+    void startUp(int mode = 0);
 
     void SelectMode(int mode);
     void StartStop();
@@ -108,7 +110,9 @@ public Q_SLOTS:
     void tmrSendPM_Timer();
 
 private:
-    void LoadSettings();
+    void LoadSettings(int mode);
+    // "Starting in ..." for the mode.
+    static QString startingLine(int mode);
     void AddLog(const QString &text);
     qint64 nowMs() const;
 

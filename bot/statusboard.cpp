@@ -42,6 +42,25 @@ StatusBoard::StatusBoard(std::function<QTime()> timeOfDay, QObject *parent)
     , m_title(ProductTitle + QStringLiteral(" ( Not Logged In )"))
 {
     setObjectName(QStringLiteral("statusBoard"));
+    m_elapsed.start();
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, &StatusBoard::releaseHold);
+}
+
+void StatusBoard::setClocks(std::function<QDateTime()> now, std::function<qint64()> monotonicMs)
+{
+    m_now = std::move(now);
+    m_monotonicMs = std::move(monotonicMs);
+}
+
+qint64 StatusBoard::monotonicNow() const
+{
+    return m_monotonicMs ? m_monotonicMs() : m_elapsed.elapsed();
+}
+
+QList<StatusBoard::LogLine> StatusBoard::history() const
+{
+    return QList<LogLine>(m_history.rbegin(), m_history.rend());
 }
 
 QString StatusBoard::startStopCaption() const
@@ -85,8 +104,57 @@ QString StatusBoard::timeText() const
 
 void StatusBoard::AddLog(const QString &text)
 {
+    addLine(text, false);
+}
+
+void StatusBoard::AddError(const QString &text)
+{
+    addLine(text, true);
+}
+
+void StatusBoard::addLine(const QString &text, bool error)
+{
+    m_history.push_back({ m_now ? m_now() : LocalClock::now(), text, error });
+    if (m_history.size() > size_t(HistoryLimit))
+        m_history.pop_front();
     m_statusLine = text;
     Q_EMIT statusLineChanged(text);
+    Q_EMIT historyChanged();
+
+    const qint64 now = monotonicNow();
+    if (error) {
+        m_holdEndsMs = now + ErrorHoldMs;
+        m_heldBack.reset();
+        m_holdTimer.start(int(ErrorHoldMs));
+        show(text, true);
+    } else if (m_shownIsError && now < m_holdEndsMs) {
+        m_heldBack = text;
+    } else {
+        m_heldBack.reset();
+        m_holdTimer.stop();
+        show(text, false);
+    }
+}
+
+void StatusBoard::releaseHold()
+{
+    if (!m_heldBack)
+        return;
+    const qint64 left = m_holdEndsMs - monotonicNow();
+    if (left > 0) {
+        m_holdTimer.start(int(left));
+        return;
+    }
+    const QString text = *m_heldBack;
+    m_heldBack.reset();
+    show(text, false);
+}
+
+void StatusBoard::show(const QString &text, bool error)
+{
+    m_shownLine = text;
+    m_shownIsError = error;
+    Q_EMIT shownLineChanged(text, error);
 }
 
 StatusBoard::Sink StatusBoard::sink()

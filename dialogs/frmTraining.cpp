@@ -1,6 +1,7 @@
 #include "dialogs/frmTraining.h"
 
 #include "controls/command.h"
+#include "core/textfunctions.h"
 #include "dialogs/helplink.h"
 #include "dialogs/trainingfile.h"
 #include "training/trainingstore.h"
@@ -12,6 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+
+#include <algorithm>
+#include <functional>
 
 using namespace FormParts;
 
@@ -103,9 +107,25 @@ int frmTraining::columnWidthFor(int listWidth)
 
 void frmTraining::closeEvent(QCloseEvent *event)
 {
+    dropEntriesWithoutMessage();
     // Also when the operator chooses to go on without the file: the table keeps every change.
     writeTrainingFile(m_store, this);
     event->accept();
+}
+
+void frmTraining::dropEntriesWithoutMessage()
+{
+    QList<int> rows;
+    for (const QPersistentModelIndex &entry : std::as_const(m_touchedEntries)) {
+        if (entry.isValid() && isBlank(m_store.entries().at(entry.row()).Message))
+            rows.append(entry.row());
+    }
+    m_touchedEntries.clear();
+    // From the last row up, so that each row still names its entry.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int row : std::as_const(rows))
+        m_table.deleteEntry(row);
 }
 
 void frmTraining::setEditState(EditState state)
@@ -145,6 +165,7 @@ void frmTraining::cmdAdd_Click()
     const int row = m_table.appendEntry();
     m_editEntry = m_table.index(row, 0);
     m_editAdded = true;
+    m_touchedEntries.append(m_editEntry);
 }
 
 void frmTraining::cmdEdit_MouseDown()
@@ -175,6 +196,7 @@ void frmTraining::cmdSave_MouseDown()
         m_table.setEntry(row,
             { m_txtMessage->text(), m_txtResponse1->text(), m_txtResponse2->text(),
                 m_txtResponse3->text() });
+        m_touchedEntries.append(m_editEntry);
     }
     setEditState(EditState::Browsing);
 }

@@ -16,9 +16,11 @@ class TrainingTableModel;
 
 // Conversation training: browses, adds, changes and deletes the entries of the live training
 // table, so that the bot answers with a saved change at once. Modeless; it deletes itself when
-// it closes, and every close writes the training file. The list is a view of the table's
-// model: an edit or a delete made in any open dialog shows here at once. A filter box above
-// the list narrows it to the rows whose message or responses contain the typed text.
+// it closes, and every close writes the training file; an entry this dialog added or saved whose
+// message is still empty is dropped first, so no entry without a message is written. The list is a
+// view of the table's model: an edit or a delete made in any open dialog shows here at once. A
+// filter box above the list narrows it to the rows whose message or responses contain the typed
+// text.
 class frmTraining : public ToolDialog
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ private:
     void setEditState(EditState state);
     // The table row of the selected row, or -1.
     int selectedEntry() const;
+    // Deletes the entries this dialog added or saved that have no message.
+    void dropEntriesWithoutMessage();
 
     void lstTraining_Click();
     void cmdAdd_Click();
@@ -75,4 +79,6 @@ private:
     QPersistentModelIndex m_editEntry;
     // The edit began with Add: the entry gets its row here when it is saved.
     bool m_editAdded = false;
+    // The entries this dialog added or saved: those without a message are dropped on close.
+    QList<QPersistentModelIndex> m_touchedEntries;
 };

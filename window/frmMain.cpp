@@ -10,6 +10,7 @@
 #include "controls/statuspage.h"
 #include "controls/tabstrip.h"
 #include "core/product.h"
+#include "core/textfunctions.h"
 #include "dialogs/formparts.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmLogin.h"
@@ -20,6 +21,7 @@
 #include "settings/modsettings.h"
 #include "training/trainingstore.h"
 #include "window/activitywindow.h"
+#include "window/statushistory.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -40,6 +42,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -375,6 +379,9 @@ void frmMain::createStatusBar()
     m_statusLine->setObjectName(QStringLiteral("sbStatusLine"));
     m_statusLine->setTextFormat(Qt::PlainText);
     m_statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A click on the status text opens its history.
+    m_statusLine->setCursor(Qt::PointingHandCursor);
+    m_statusLine->installEventFilter(this);
     m_datePanel = new QLabel(bar);
     m_datePanel->setObjectName(QStringLiteral("sbStatusDate"));
     m_datePanel->setTextFormat(Qt::PlainText);
@@ -430,10 +437,9 @@ void frmMain::wireBot()
 {
     StatusBoard *board = m_bot->board();
     connect(board, &StatusBoard::titleChanged, this, &QWidget::setWindowTitle);
-    connect(board, &StatusBoard::statusLineChanged, m_statusLine, &QLabel::setText);
-    // A line longer than its panel shows whole under the pointer, as text, never as markup.
-    connect(board, &StatusBoard::statusLineChanged, m_statusLine,
-        [this](const QString &text) { m_statusLine->setToolTip(FormParts::plainToolTip(text)); });
+    // The line the board shows (an error is held a while against routine lines). A line longer
+    // than its panel shows whole under the pointer, as text, never as markup.
+    connect(board, &StatusBoard::shownLineChanged, this, &frmMain::showStatusLine);
     connect(board, &StatusBoard::runningChanged, this,
         [this] { m_mnuFileStartStop->setText(m_bot->board()->startStopCaption()); });
     connect(board, &StatusBoard::modeChanged, this, &frmMain::showMode);
@@ -461,8 +467,7 @@ void frmMain::showStatusFromBot()
 {
     const StatusBoard *board = m_bot->board();
     setWindowTitle(board->title());
-    m_statusLine->setText(board->statusLine());
-    m_statusLine->setToolTip(FormParts::plainToolTip(board->statusLine()));
+    showStatusLine(board->shownLine(), board->shownLineIsError());
     m_mnuFileStartStop->setText(board->startStopCaption());
     showMode();
     showStatusFields();
@@ -614,8 +619,34 @@ void frmMain::cmdMode_GotFocus()
     m_mnuFileMode->exec(QCursor::pos());
 }
 
+void frmMain::showStatusLine(const QString &text, bool error)
+{
+    m_statusLine->setText(text);
+    m_statusLine->setToolTip(FormParts::plainToolTip(text));
+    // An error stands out on the status line as in its history.
+    QPalette palette;
+    if (error)
+        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    m_statusLine->setPalette(palette);
+}
+
+void frmMain::showStatusHistory()
+{
+    if (!m_statusHistory)
+        m_statusHistory = new StatusHistoryWindow(m_bot->board(), this);
+    m_statusHistory->show();
+    m_statusHistory->raise();
+    m_statusHistory->activateWindow();
+}
+
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_statusLine && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_statusLine->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        showStatusHistory();
+        return true;
+    }
     if (watched == m_cmdMode && event->type() == QEvent::FocusIn) {
         // The button never keeps the focus. A click pops the Mode menu up through Click; any
         // other way of reaching the button (the keyboard) pops it up here, once the focus
@@ -700,20 +731,31 @@ void frmMain::mnuToolsSendPM_Click()
     }
     const QString message = InputBox(QStringLiteral("Enter Message :"), QStringLiteral("Send PM"),
         QStringLiteral("Type Your Message Here"));
+    // Cancel, or an empty answer, sends nothing.
+    if (isBlank(message))
+        return;
     // The recipient is the user selected now, after the question.
     m_bot->sendPrivateMessageToSelected(message);
 }
 
 void frmMain::mnuToolsSendRoomMsg_Click()
 {
-    m_bot->sendRoomMessage(InputBox(QStringLiteral("Enter Message :"),
-        QStringLiteral("Send Message in Room"), QStringLiteral("Type Your Message Here")));
+    const QString message = InputBox(QStringLiteral("Enter Message :"),
+        QStringLiteral("Send Message in Room"), QStringLiteral("Type Your Message Here"));
+    // Cancel, or an empty answer, sends nothing.
+    if (isBlank(message))
+        return;
+    m_bot->sendRoomMessage(message);
 }
 
 void frmMain::mnuToolsChangeRoom_Click()
 {
-    m_bot->changeRoom(InputBox(QStringLiteral("Room Name :"), QStringLiteral("Change Room"),
-        QStringLiteral("Programming")));
+    const QString room = InputBox(QStringLiteral("Room Name :"), QStringLiteral("Change Room"),
+        QStringLiteral("Programming"));
+    // Cancel, or an empty answer, leaves the room as it is.
+    if (isBlank(room))
+        return;
+    m_bot->changeRoom(room);
 }
 
 void frmMain::showActivity()
@@ -771,5 +813,5 @@ void frmMain::openDocument(const QUrl &url, const QString &shown)
 {
     if (url.isValid() && QDesktopServices::openUrl(url))
         return;
-    m_bot->board()->AddLog(QStringLiteral("Could not open %1: no program to show it").arg(shown));
+    m_bot->board()->AddError(QStringLiteral("Could not open %1: no program to show it").arg(shown));
 }

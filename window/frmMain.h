@@ -6,6 +6,7 @@
 #include <deque>
 
 class ActivityWindow;
+class StatusHistoryWindow;
 class BotController;
 class Command;
 class QAction;
@@ -106,6 +107,9 @@ private:
     void showUnansweredMessages();
     // Tools > Activity: modeless, one at a time.
     void showActivity();
+    // The status line as the board shows it; a click on it opens its history.
+    void showStatusLine(const QString &text, bool error);
+    void showStatusHistory();
 
     QString InputBox(const QString &prompt, const QString &title, const QString &defaultText);
     void showMessage(int icon, const QString &text);
@@ -155,6 +159,7 @@ private:
     QPointer<frmTraining> m_frmTraining;
     QPointer<frmUnAns> m_frmUnAns;
     QPointer<ActivityWindow> m_activityWindow;
+    QPointer<StatusHistoryWindow> m_statusHistory;
 
     // What the chat log view holds of each of the log's pieces, oldest first, so that the
     // view lets go of what the log lets go of; and how far the view's last line has come.

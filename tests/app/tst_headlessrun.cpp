@@ -14,6 +14,7 @@
 #include "tests/support/chatmember.h"
 #include "tests/support/failedlogin.h"
 #include "tests/support/files.h"
+#include "tests/support/storedsettings.h"
 #include "training/modDatabase.h"
 
 #include <QDir>
@@ -186,6 +187,64 @@ private Q_SLOTS:
         struct sigaction after = {};
         sigaction(signalNumber, nullptr, &after);
         QVERIFY(after.sa_handler == before.sa_handler);
+    }
+
+    // The status line names the mode the run starts in: the command line's over the stored one.
+    void modeLine_data()
+    {
+        QTest::addColumn<QString>("startInAdv"); // null: a first start, nothing stored
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("lines");
+
+        const QString conversation = QStringLiteral("Starting in Simple Answer Mode.");
+        const QString roomPost = QStringLiteral("Starting in Adv. Mode");
+        const QString autoIM = QStringLiteral("Starting in Auto IM Mode.");
+        const int c = BotController::ConversationMode;
+        const int r = BotController::RoomPostMode;
+        const int a = BotController::AutoIMMode;
+        QTest::newRow("stored Adv., no --mode")
+            << "1" << QStringList() << r << QStringList { roomPost };
+        QTest::newRow("stored Simple, no --mode")
+            << "0" << QStringList() << c << QStringList { conversation };
+        QTest::newRow("stored Adv., --mode conversation")
+            << "1" << QStringList { "--mode", "conversation" } << c << QStringList { conversation };
+        QTest::newRow("stored Simple, --mode roompost")
+            << "0" << QStringList { "--mode", "roompost" } << r << QStringList { roomPost };
+        QTest::newRow("stored Adv., --mode autoim")
+            << "1" << QStringList { "--mode", "autoim" } << a << QStringList { autoIM };
+        QTest::newRow("stored Adv., --mode roompost")
+            << "1" << QStringList { "--mode", "roompost" } << r << QStringList { roomPost };
+        QTest::newRow("first start, no --mode: no mode line")
+            << QString() << QStringList() << c << QStringList();
+        QTest::newRow("first start, --mode roompost")
+            << QString() << QStringList { "--mode", "roompost" } << r << QStringList { roomPost };
+    }
+    void modeLine()
+    {
+        QFETCH(QString, startInAdv);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, mode);
+        QFETCH(QStringList, lines);
+        if (!startInAdv.isNull())
+            storeBuiltIn({ { QStringLiteral("General/StartInAdv"), startInAdv } });
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+
+        QString error;
+        const NatterlyOptions options = parseOptions(
+            QStringList { QStringLiteral("natterly"), QStringLiteral("--data-dir"), data.path() }
+                + arguments,
+            &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        BotRun run(options, false);
+        QCOMPARE(int(run.bot()->BotMode()), mode);
+        QStringList said;
+        for (const StatusBoard::LogLine &line : run.bot()->board()->history()) {
+            if (line.text.startsWith(QLatin1String("Starting in")))
+                said.prepend(line.text);
+        }
+        QCOMPARE(said, lines);
     }
 
     // Title, status lines and whole chat log lines, each with the time, as they come.

@@ -671,14 +671,29 @@ void tst_frmTraining::closeWritesTheTable_data()
     QTest::newRow("close box") << edits << "close" << edited;
     QTest::newRow("reject") << edits << "reject" << edited;
     QTest::newRow("without a change") << QString() << "cmdClose" << Fruit;
-    QTest::newRow("Add, click, Close: an entry with four empty texts")
-        << "add;msg:lost;click"
-        << "cmdClose" << QStringList({ "|||" }) + Fruit;
+    // An entry without a message is never written: Add leaves one until Save gives it texts.
+    QTest::newRow("Add, Close: no empty entry") << "add"
+                                                << "cmdClose" << Fruit;
+    QTest::newRow("Add, close box: no empty entry") << "add"
+                                                    << "close" << Fruit;
+    QTest::newRow("Add, click, Close: the unsaved entry is dropped") << "add;msg:lost;click"
+                                                                     << "cmdClose" << Fruit;
     QTest::newRow("an edit in progress is not saved") << "select:0;edit;msg:zzz"
                                                       << "close" << Fruit;
-    QTest::newRow("an entry begun with Add is written empty")
-        << "add;msg:zzz"
-        << "close" << QStringList({ "|||" }) + Fruit;
+    QTest::newRow("an entry begun with Add and not saved is dropped") << "add;msg:zzz"
+                                                                      << "close" << Fruit;
+    QTest::newRow("Add twice, Close: neither is written") << "add;add"
+                                                          << "cmdClose" << Fruit;
+    QTest::newRow("Add, Save without a message: dropped") << "add;r1:orphan;save"
+                                                          << "cmdClose" << Fruit;
+    QTest::newRow("Add, Save with only spaces: dropped") << "add;msg:   ;r1:orphan;save"
+                                                         << "cmdClose" << Fruit;
+    QTest::newRow("an entry whose message is emptied and saved is dropped")
+        << "select:1;edit;msg:;save"
+        << "cmdClose" << QStringList({ Fruit[0], Fruit[2] });
+    QTest::newRow("Add, Save, Add, Close: the saved one stays")
+        << "add;msg:date;r1:brown;save;add"
+        << "cmdClose" << Fruit + QStringList({ "date|brown||" });
     QTest::newRow("every row deleted") << "click:0;delete;click:0;delete;click:0;delete"
                                        << "cmdClose" << QStringList();
 }
@@ -693,7 +708,12 @@ void tst_frmTraining::closeWritesTheTable()
     Rig rig;
     QVERIFY(rig.open());
     rig.run(script);
-    const QStringList inMemory = TrainingData::table();
+    // What the table holds once the entries without a message are gone.
+    QStringList inMemory;
+    for (const QString &row : TrainingData::table()) {
+        if (!row.section('|', 0, 0).trimmed().isEmpty())
+            inMemory.append(row);
+    }
 
     if (way == "cmdClose")
         QTest::mouseClick(rig.cmdClose, Qt::LeftButton);

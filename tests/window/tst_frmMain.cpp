@@ -22,11 +22,14 @@
 #include "tests/support/dialogrig.h"
 #include "tests/support/failedlogin.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/packettap.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/storedsettings.h"
 #include "tests/support/urlcatcher.h"
 #include "timer/timer.h"
 #include "training/modDatabase.h"
+#include "window/statushistory.h"
+#include "ycht/ychtprotocol.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,6 +56,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -183,6 +187,8 @@ private Q_SLOTS:
     void failedLoginOnTheStatusBar_data();
     void failedLoginOnTheStatusBar();
     void activityWindowOneAtATime();
+    void statusTextClickOpensItsHistory();
+    void errorHeldOnTheStatusLine();
 
 private:
     template<typename T> T *find(const char *name) const
@@ -195,9 +201,16 @@ private:
     bool showActive();
     bool connectBot();
     std::unique_ptr<WSock> peerInRoom(QString *name);
+    // How many packets of the bot's chat connection reached the server.
+    qint64 botPacketsAtTheServer() const { return m_tap->packets().size(); }
+    // After a round trip of the bot's and one of the peer's: the server got nothing from the bot
+    // since it had got sentBefore packets, but the bot's round trip.
+    bool nothingSentSince(WSock *peer, const QString &peerName, qint64 sentBefore);
 
     QTemporaryDir m_folder;
     std::unique_ptr<YchtServer> m_server;
+    // The bot's chat connection passes through it on its way to the server.
+    std::unique_ptr<PacketTap> m_tap;
     std::unique_ptr<BotController> m_bot;
     std::unique_ptr<frmMain> m_window;
     UrlCatcher m_urls;
@@ -215,6 +228,8 @@ void tst_frmMain::initTestCase()
     m_server = std::make_unique<YchtServer>(testSettings());
     QString error;
     QVERIFY2(m_server->listen(&error), qPrintable(error));
+    m_tap = std::make_unique<PacketTap>(m_server->chatPort());
+    QVERIFY(m_tap->port() != 0);
 }
 
 void tst_frmMain::init()
@@ -248,9 +263,28 @@ bool tst_frmMain::showActive()
 bool tst_frmMain::connectBot()
 {
     m_bot->YCht()->setServer_Login(hostPort(m_server->loginPort()));
-    m_bot->YCht()->setServer_Chat(hostPort(m_server->chatPort()));
+    m_bot->YCht()->setServer_Chat(hostPort(m_tap->port()));
     m_bot->login(m_botUser, QStringLiteral("secret"));
     return QTest::qWaitFor([this] { return m_bot->HasJoinedRoom(); }, 10000);
+}
+
+bool tst_frmMain::nothingSentSince(WSock *peer, const QString &peerName, qint64 sentBefore)
+{
+    if (!roundTrip(m_bot->YCht(), m_botUser) || !roundTrip(peer, peerName))
+        return false;
+    // The round trip's private message to itself (and any answer the bot gives itself) and
+    // nothing else: no room message, no join, no message to another.
+    const QByteArray toItself = "tell " + m_botUser.toLatin1() + ' ';
+    const QList<Ycht::Packet> sent = m_tap->packets().mid(sentBefore);
+    bool roundTripSeen = false;
+    for (const Ycht::Packet &packet : sent) {
+        if (packet.type != Ycht::TypeCommand || !packet.payload.startsWith(toItself)) {
+            qWarning() << "the bot sent a packet of type" << packet.type << packet.payload;
+            return false;
+        }
+        roundTripSeen = roundTripSeen || packet.payload.contains("sync ");
+    }
+    return roundTripSeen;
 }
 
 // Triggers the menu entry and answers the one input box it opens, or cancels it for a null
@@ -732,7 +766,10 @@ void tst_frmMain::sendPM_data()
     QTest::addColumn<QString>("arrives");
     QTest::newRow("OK") << "hello there"
                         << "hello there";
-    QTest::newRow("Cancel gives the empty text") << QString() << "";
+    // A null arrival: nothing reaches the peer.
+    QTest::newRow("Cancel sends nothing") << QString() << QString();
+    QTest::newRow("an empty answer sends nothing") << "" << QString();
+    QTest::newRow("an answer of spaces sends nothing") << "   " << QString();
 }
 
 void tst_frmMain::sendPM()
@@ -753,10 +790,18 @@ void tst_frmMain::sendPM()
     const int row = m_bot->chatters()->names().indexOf(peerName);
     clickOnRow(view, row);
     QCOMPARE(m_bot->chatters()->selectedName(), peerName);
+    const qint64 sentBefore = botPacketsAtTheServer();
 
     QCOMPARE(inputBoxAnswered("mnuToolsSendPM", answer),
         QStringList({ "Send PM", "Enter Message :", "Type Your Message Here" }));
 
+    if (arrives.isNull()) {
+        QCOMPARE(statusLine(), before);
+        QVERIFY(nothingSentSince(peer.get(), peerName, sentBefore));
+        for (const QList<QVariant> &args : std::as_const(received))
+            QVERIFY(args.at(0).toString() != m_botUser);
+        return;
+    }
     QVERIFY(received.wait(10000));
     QCOMPARE(received.constFirst().at(0).toString(), m_botUser);
     QCOMPARE(received.constFirst().at(1).toString(), arrives);
@@ -792,7 +837,10 @@ void tst_frmMain::sendRoomMessage_data()
     QTest::addColumn<QString>("arrives");
     QTest::newRow("OK") << "hello room"
                         << "hello room";
-    QTest::newRow("Cancel gives the empty text") << QString() << "";
+    // A null arrival: nothing reaches the room.
+    QTest::newRow("Cancel sends nothing") << QString() << QString();
+    QTest::newRow("an empty answer sends nothing") << "" << QString();
+    QTest::newRow("an answer of spaces sends nothing") << "   " << QString();
 }
 
 void tst_frmMain::sendRoomMessage()
@@ -805,10 +853,16 @@ void tst_frmMain::sendRoomMessage()
     std::unique_ptr<WSock> peer = peerInRoom(&peerName);
     QVERIFY(peer);
     QSignalSpy received(peer.get(), &WSock::ReceivedMessage);
+    const qint64 sentBefore = botPacketsAtTheServer();
 
     QCOMPARE(inputBoxAnswered("mnuToolsSendRoomMsg", answer),
         QStringList({ "Send Message in Room", "Enter Message :", "Type Your Message Here" }));
 
+    if (arrives.isNull()) {
+        QVERIFY(nothingSentSince(peer.get(), peerName, sentBefore));
+        QCOMPARE(received.size(), 0);
+        return;
+    }
     QVERIFY(received.wait(10000));
     QCOMPARE(received.constFirst().at(0).toString(), m_botUser);
     QCOMPARE(received.constFirst().at(1).toString(), arrives);
@@ -820,8 +874,10 @@ void tst_frmMain::changeRoom_data()
     QTest::addColumn<QString>("header");
     QTest::newRow("OK") << "Programming"
                         << "Programming";
-    // The server ignores a join without a room name: the bot stays where it is.
-    QTest::newRow("Cancel gives the empty text") << QString() << Room;
+    // Nothing is asked of the server: the bot stays where it is.
+    QTest::newRow("Cancel joins nothing") << QString() << Room;
+    QTest::newRow("an empty answer joins nothing") << "" << Room;
+    QTest::newRow("an answer of spaces joins nothing") << "   " << Room;
 }
 
 void tst_frmMain::changeRoom()
@@ -835,13 +891,14 @@ void tst_frmMain::changeRoom()
     QVERIFY(peer);
     QSignalSpy left(peer.get(), &WSock::UserLeft);
     QSignalSpy joinedRooms(m_bot->YCht(), &WSock::RoomJoined);
+    const qint64 sentBefore = botPacketsAtTheServer();
 
     QCOMPARE(inputBoxAnswered("mnuToolsChangeRoom", answer),
         QStringList({ "Change Room", "Room Name :", "Programming" }));
 
-    if (answer.isNull()) {
-        QVERIFY(roundTrip(peer.get(), peerName));
-        QVERIFY(roundTrip(m_bot->YCht(), m_botUser));
+    if (header == Room) {
+        QVERIFY(nothingSentSince(peer.get(), peerName, sentBefore));
+        QCOMPARE(left.size(), 0);
         QCOMPARE(joinedRooms.size(), 0);
     } else {
         QVERIFY(left.wait(10000));
@@ -1237,6 +1294,9 @@ void tst_frmMain::aboutBox()
 void tst_frmMain::hostileTextsShowLiterally()
 {
     WSock *ycht = m_bot->YCht();
+    // Without a connection the bot's sends raise errors; the board's clock moves 10 s at each
+    // look, so that no error holds the status line against the hostile line.
+    m_bot->board()->setClocks({}, [ms = qint64(0)]() mutable { return ms += 10000; });
     m_bot->StartStop();
     Q_EMIT ycht->RoomJoined(Hostile, Hostile);
     Q_EMIT ycht->UserEntered(Hostile);
@@ -1517,7 +1577,6 @@ void tst_frmMain::exitClosesTheWindow()
     QVERIFY(!m_window->isVisible());
 }
 
-
 void tst_frmMain::failedLoginOnTheStatusBar_data()
 {
     QTest::addColumn<int>("way");
@@ -1565,5 +1624,67 @@ void tst_frmMain::activityWindowOneAtATime()
     action("actionActivity")->trigger();
     QVERIFY(m_window->findChild<QWidget *>(QStringLiteral("activityWindow")));
 }
+
+void tst_frmMain::statusTextClickOpensItsHistory()
+{
+    QVERIFY(showActive());
+    StatusBoard *board = m_bot->board();
+    board->AddError(QStringLiteral("Could not open help.html: no program to show it"));
+    board->AddLog(QStringLiteral("Received PM from ") + Hostile);
+    const int lines = int(board->history().size());
+
+    auto *label = find<QLabel>("sbStatusLine");
+    QTest::mouseClick(label, Qt::RightButton);
+    QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("statusHistoryWindow")));
+    QTest::mouseClick(label, Qt::LeftButton);
+    auto *history = m_window->findChild<QWidget *>(QStringLiteral("statusHistoryWindow"));
+    QVERIFY(history);
+    QVERIFY(history->isVisible());
+    QVERIFY(!history->isModal());
+    QCOMPARE(history->windowTitle(), QStringLiteral("Status History"));
+
+    auto *list = history->findChild<QTreeWidget *>(QStringLiteral("lstStatusHistory"));
+    QVERIFY(list);
+    QCOMPARE(list->topLevelItemCount(), lines);
+    // Newest first, each with its time; the hostile text as it is.
+    const QTreeWidgetItem *newest = list->topLevelItem(0);
+    QCOMPARE(newest->text(2), QStringLiteral("Received PM from ") + Hostile);
+    QCOMPARE(newest->text(0), StatusHistoryWindow::timeText(board->history().constFirst().at));
+    QVERIFY(!newest->text(0).isEmpty());
+    QCOMPARE(newest->text(1), QString());
+    const QTreeWidgetItem *error = list->topLevelItem(1);
+    QCOMPARE(error->text(2), QStringLiteral("Could not open help.html: no program to show it"));
+    QCOMPARE(error->text(1), QStringLiteral("Error"));
+    QVERIFY(error->font(2).bold());
+    QVERIFY(!newest->font(2).bold());
+    QVERIFY(error->foreground(2).color() != newest->foreground(2).color());
+
+    // It follows the board while open, and there is one at a time.
+    board->AddLog(QStringLiteral("Join Successfull"));
+    QCOMPARE(list->topLevelItemCount(), lines + 1);
+    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("Join Successfull"));
+    QTest::mouseClick(label, Qt::LeftButton);
+    QCOMPARE(m_window->findChildren<QWidget *>(QStringLiteral("statusHistoryWindow")).size(), 1);
+    history->close();
+    QTRY_VERIFY(!m_window->findChild<QWidget *>(QStringLiteral("statusHistoryWindow")));
+}
+
+// An error stays on the status line while routine lines come in, and they stay in the history.
+void tst_frmMain::errorHeldOnTheStatusLine()
+{
+    StatusBoard *board = m_bot->board();
+    const auto ms = std::make_shared<qint64>(0);
+    board->setClocks({}, [ms] { return *ms; });
+    board->AddError(QStringLiteral("Could not open help.html: no program to show it"));
+    *ms = 900;
+    board->AddLog(QStringLiteral("Received PM from amy"));
+    QCOMPARE(statusLine(), QStringLiteral("Could not open help.html: no program to show it"));
+    QCOMPARE(board->history().constFirst().text, QStringLiteral("Received PM from amy"));
+    *ms = 5000;
+    board->releaseHold();
+    QCOMPARE(statusLine(), QStringLiteral("Received PM from amy"));
+    board->setClocks({}, {});
+}
+
 QTEST_MAIN(tst_frmMain)
 #include "tst_frmMain.moc"
