@@ -4,6 +4,7 @@
 #include "dialogs/helplink.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/urlcatcher.h"
+#include "training/entrytable.h"
 #include "training/trainingstore.h"
 #include "training/trainingtablemodel.h"
 #include "trainingrig.h"
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void groupedRepeatsTrainedAtOnce();
     void answeredRowsShowTheAnswer();
     void removeAnswered();
+    void answersOfALargeTableWhileItIsIndexed();
     void suggestionsFollowTheTable();
     void accessKeysDoNothing();
     void trainTakesAnyMouseButton();
@@ -518,6 +520,27 @@ void tst_frmUnAns::removeAnswered()
         QStringList({ "do you like music|all kinds||", "do you like|sure||" }));
     // The lines of the removed rows went with the other listed lines.
     QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "later" }));
+}
+
+void tst_frmUnAns::answersOfALargeTableWhileItIsIndexed()
+{
+    QStringList many;
+    for (int i = 0; i < 2500; ++i)
+        many << QStringLiteral("trained message %1|response %1||").arg(i);
+    TrainingData::fill(many);
+    EntryTable &table = modDatabase::currentStore().table();
+    table.waitForIndex();
+    // An edit: the index is built anew, and the rows' answers wait for it, not scanning.
+    QVERIFY(table.setEntry(0, { "what is your name", "natterly", "", "" }));
+    writeUnanswered({ "what is your name", "trained message 2499", "qwxz" });
+    Rig rig;
+    rig.answerAsTheBot();
+    QVERIFY(rig.open());
+    QTRY_COMPARE(rig.counts(), QStringList({ "1|natterly", "1|response 2499", "1|" }));
+
+    // An edit made while the dialog is open.
+    QVERIFY(modDatabase::currentStore().model().setEntry(1, { "qwxz", "found", "", "" }));
+    QTRY_COMPARE(rig.counts(), QStringList({ "1|natterly", "1|response 2499", "1|found" }));
 }
 
 void tst_frmUnAns::suggestionsFollowTheTable()
