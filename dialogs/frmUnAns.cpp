@@ -23,9 +23,9 @@ using namespace FormParts;
 
 namespace {
 
-// The list's columns as laid out: the texts wide, the count narrow.
-constexpr int TextColumnWidth = 140;
-constexpr int CountColumnWidth = 44;
+// The list's columns as laid out: the four fit its width, the count narrow.
+constexpr int TextColumnWidth = 98;
+constexpr int CountColumnWidth = 42;
 // Entries that the lookups of every row may scan behind the table's index.
 constexpr int ScannedEntries = 2000;
 // How often the answers look whether the index is ready.
@@ -97,7 +97,7 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
 
     m_helpLink = new HelpLink(*this, QPoint(8, 397));
     m_cmdRemoveAnswered = button(this, "cmdRemoveAnswered", QStringLiteral("Remove Answered"),
-        Command::LightRed, QRect(176, 396, 105, 25));
+        Command::LightRed, QRect(160, 396, 121, 25));
     m_cmdClose = button(
         this, "cmdClose", QStringLiteral("&Train"), Command::LightBlue, QRect(287, 396, 81, 25));
 
