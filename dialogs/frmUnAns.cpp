@@ -1,25 +1,42 @@
 #include "dialogs/frmUnAns.h"
 
 #include "controls/command.h"
+#include "core/product.h"
 #include "core/textfunctions.h"
 #include "dialogs/helplink.h"
 #include "dialogs/trainingfile.h"
+#include "training/entrytable.h"
 #include "training/trainingstore.h"
 #include "training/trainingtablemodel.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
 
 using namespace FormParts;
 
 namespace {
 
-// The list's columns as laid out: about half its width each.
-constexpr int ColumnWidth = 166;
+// The list's columns as laid out: the four fit its width, the count narrow.
+constexpr int TextColumnWidth = 98;
+constexpr int CountColumnWidth = 42;
+// Entries that the lookups of every row may scan behind the table's index.
+constexpr int ScannedEntries = 2000;
+// How often the answers look whether the index is ready.
+constexpr int IndexWaitMs = 50;
+
+QStandardItem *readOnlyItem(const QString &text = QString())
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    return item;
+}
 
 } // namespace
 
@@ -28,18 +45,23 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     , m_store(store)
     , m_table(store.model())
     , m_fUnAns(new QGroupBox(this))
-    , m_rows(new QStandardItemModel(0, 2, this))
+    , m_rows(new QStandardItemModel(0, ColumnCount, this))
     , m_lstUnAns(new MessageList(m_fUnAns, "lstUnAns", QRect(10, 16, 340, 116)))
     , m_fEdit(new QGroupBox(this))
     , m_fSuggestions(new QGroupBox(QStringLiteral("Suggested answers"), this))
+    , m_tableChanged(new QTimer(this))
+    , m_indexWait(new QTimer(this))
 {
+    m_indexWait->setSingleShot(true);
+    m_indexWait->setInterval(IndexWaitMs);
     setObjectName(QStringLiteral("frmUnAns"));
     setUpToolWindow(*this, QStringLiteral(" Unanswered Messages"), QSize(376, 424));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_fUnAns->setObjectName(QStringLiteral("fUnAns"));
     m_fUnAns->setGeometry(8, 4, 360, 140);
-    m_rows->setHorizontalHeaderLabels({ QStringLiteral("Message"), QStringLiteral("Response1") });
+    m_rows->setHorizontalHeaderLabels({ QStringLiteral("Message"), QStringLiteral("Response1"),
+        QStringLiteral("Count"), QStringLiteral("Answer now") });
     m_lstUnAns->setModel(m_rows);
 
     m_fEdit->setObjectName(QStringLiteral("fEdit"));
@@ -74,26 +96,61 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     }
 
     m_helpLink = new HelpLink(*this, QPoint(8, 397));
+    m_cmdRemoveAnswered = button(this, "cmdRemoveAnswered", QStringLiteral("Remove Answered"),
+        Command::LightRed, QRect(160, 396, 121, 25));
     m_cmdClose = button(
         this, "cmdClose", QStringLiteral("&Train"), Command::LightBlue, QRect(287, 396, 81, 25));
 
-    // Opening: one row per line of UnAns.dat, in file order, up to the file's bound; the file
-    // stays as it is.
+    // Opening: one row per text among the lines of UnAns.dat, up to the file's bound, in the
+    // order of their first lines, with the number of lines; the file stays as it is.
     m_listedLines = m_store.unanswered().readLines(MaxListedLines);
-    m_rows->setRowCount(int(m_listedLines.size()));
-    for (int r = 0; r < m_listedLines.size(); ++r) {
-        auto *message = new QStandardItem(m_listedLines.at(r));
-        message->setEditable(false);
-        auto *response = new QStandardItem;
-        response->setEditable(false);
-        m_rows->setItem(r, 0, message);
-        m_rows->setItem(r, 1, response);
+    QHash<QString, int> rowOfText;
+    QList<QList<QStandardItem *>> rows;
+    for (const QString &line : std::as_const(m_listedLines)) {
+        const auto known = rowOfText.constFind(line);
+        if (known != rowOfText.cend()) {
+            QStandardItem *count = rows.at(*known).at(CountColumn);
+            count->setData(count->data(Qt::DisplayRole).toInt() + 1, Qt::DisplayRole);
+            continue;
+        }
+        rowOfText.insert(line, int(rows.size()));
+        QStandardItem *message = readOnlyItem(line);
+        message->setData(line, ListedTextRole);
+        QStandardItem *count = readOnlyItem();
+        count->setData(1, Qt::DisplayRole);
+        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rows.append({ message, readOnlyItem(), count, readOnlyItem() });
     }
-    m_lstUnAns->setColumnWidth(0, ColumnWidth);
-    m_lstUnAns->setColumnWidth(1, ColumnWidth);
-    // Built once: the suggestions for a row are then a quick query.
+    for (const QList<QStandardItem *> &row : std::as_const(rows))
+        m_rows->appendRow(row);
+    m_lstUnAns->setColumnWidth(MessageColumn, TextColumnWidth);
+    m_lstUnAns->setColumnWidth(ResponseColumn, TextColumnWidth);
+    m_lstUnAns->setColumnWidth(CountColumn, CountColumnWidth);
+    m_lstUnAns->setColumnWidth(AnswerColumn, TextColumnWidth);
+    // Built now and again after each change of the table: the suggestions for a row are then a
+    // quick query.
     m_index.build(m_store.entries());
     showSuggestions();
+
+    // Changes of the table (a Save in the training dialog, an entry added or deleted) are taken
+    // in together once the event that made them is over.
+    m_tableChanged->setSingleShot(true);
+    m_tableChanged->setInterval(0);
+    connect(m_tableChanged, &QTimer::timeout, this, &frmUnAns::followTable);
+    connect(m_indexWait, &QTimer::timeout, this, [this] {
+        showAnswers();
+        showSuggestions();
+    });
+    const auto changed = [this] {
+        if (!m_trained)
+            m_tableChanged->start();
+    };
+    connect(&m_table, &QAbstractItemModel::dataChanged, this, changed);
+    connect(&m_table, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(&m_table, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(&m_table, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(&m_table, &QAbstractItemModel::modelReset, this, changed);
+    connect(&m_table, &QAbstractItemModel::layoutChanged, this, changed);
 
     new ListClickFilter(m_lstUnAns, [this] { lstUnAns_Click(); });
     connect(m_lstUnAns->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -101,6 +158,7 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     // Both act on a press of any mouse button; their access keys raise only Click, which
     // nothing takes.
     connect(m_cmdSave, &Command::MouseDown, this, &frmUnAns::cmdSave_MouseDown);
+    connect(m_cmdRemoveAnswered, &Command::MouseDown, this, &frmUnAns::cmdRemoveAnswered_MouseDown);
     connect(m_cmdClose, &Command::MouseDown, this, &frmUnAns::cmdClose_MouseDown);
     // Not the list: its focus would mark its first row as if it were selected.
     m_txtMessage->setFocus(Qt::OtherFocusReason);
@@ -109,11 +167,45 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
 void frmUnAns::setLookup(std::function<QString(const QString &)> lookup)
 {
     m_lookup = std::move(lookup);
+    showAnswers();
     showSuggestions();
 }
 
 void frmUnAns::closeEvent(QCloseEvent *event)
 {
+    if (!m_trained) {
+        // A response typed into the box for the selected row, not yet saved into it, counts.
+        const int row = selectedRow();
+        const bool typed = row >= 0 && !isBlank(m_txtResponse1->text())
+            && m_txtResponse1->text() != rowText(row, ResponseColumn);
+        const int answered = answeredRowCount() + (typed && isBlank(rowText(row, ResponseColumn)));
+        if (answered > 0) {
+            QMessageBox box(QMessageBox::Question, QString::fromLatin1(Product::ApplicationTitle),
+                QStringLiteral(
+                    "%1 of the listed messages %2 a response that is not trained yet.\n\n"
+                    "Save trains the responses and takes the listed messages out of "
+                    "UnAns.dat, Discard closes without training, Cancel goes back to "
+                    "the list.")
+                    .arg(answered)
+                    .arg(answered == 1 ? QStringLiteral("has") : QStringLiteral("have")),
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::Save);
+            box.setEscapeButton(QMessageBox::Cancel);
+            switch (box.exec()) {
+            case QMessageBox::Save:
+                if (typed)
+                    cmdSave_MouseDown();
+                train();
+                break;
+            case QMessageBox::Discard:
+                break;
+            default:
+                event->ignore();
+                return;
+            }
+        }
+    }
     writeTrainingFile(m_store, this);
     event->accept();
 }
@@ -138,8 +230,8 @@ void frmUnAns::showSuggestions()
     if (row < 0) {
         status = QStringLiteral("Select a message to see suggested answers.");
     } else {
-        const QString message = rowText(row, 0);
-        const QString answer = m_lookup ? m_lookup(message) : QString();
+        const QString message = rowText(row, MessageColumn);
+        const QString answer = rowText(row, AnswerColumn);
         if (!answer.isEmpty()) {
             status = QStringLiteral("The training answers this by now: ") + answer;
         } else {
@@ -175,6 +267,39 @@ void frmUnAns::showSuggestions()
     }
 }
 
+void frmUnAns::followTable()
+{
+    m_index.build(m_store.entries());
+    showAnswers();
+    showSuggestions();
+}
+
+void frmUnAns::showAnswers()
+{
+    const int rows = m_rows->rowCount();
+    // Many lookups at once: with the table's index rather than by scanning the table. While the
+    // index of a large table is being built anew (after an edit), the answers wait for it.
+    EntryTable &table = m_store.table();
+    if (m_lookup && rows > 0 && table.count() - table.indexedEntryCount() > ScannedEntries) {
+        table.rebuildIndex();
+        m_indexWait->start();
+        return;
+    }
+    m_indexWait->stop();
+    for (int r = 0; r < rows; ++r) {
+        const QString answer = m_lookup ? m_lookup(rowText(r, MessageColumn)) : QString();
+        m_rows->item(r, AnswerColumn)->setText(answer);
+    }
+}
+
+int frmUnAns::answeredRowCount() const
+{
+    int answered = 0;
+    for (int r = 0; r < m_rows->rowCount(); ++r)
+        answered += !isBlank(rowText(r, ResponseColumn));
+    return answered;
+}
+
 void frmUnAns::lstUnAns_Click()
 {
     const int row = selectedRow();
@@ -188,29 +313,52 @@ void frmUnAns::cmdSave_MouseDown()
 {
     const int row = selectedRow();
     if (row >= 0) {
-        m_rows->item(row, 0)->setText(m_txtMessage->text());
-        m_rows->item(row, 1)->setText(m_txtResponse1->text());
+        const QString message = m_txtMessage->text();
+        m_rows->item(row, MessageColumn)->setText(message);
+        m_rows->item(row, ResponseColumn)->setText(m_txtResponse1->text());
+        m_rows->item(row, AnswerColumn)->setText(m_lookup ? m_lookup(message) : QString());
         showSuggestions();
     }
     setBoxText(m_txtMessage, QString());
     setBoxText(m_txtResponse1, QString());
 }
 
+void frmUnAns::cmdRemoveAnswered_MouseDown()
+{
+    // Rows with a response of the operator's stay: that response is trained at Train. The lines
+    // of the rows removed go out of UnAns.dat at Train with every other listed line.
+    for (int r = m_rows->rowCount() - 1; r >= 0; --r) {
+        if (!rowText(r, AnswerColumn).isEmpty() && isBlank(rowText(r, ResponseColumn)))
+            m_rows->removeRow(r);
+    }
+    showSuggestions();
+}
+
 void frmUnAns::cmdClose_MouseDown()
 {
+    if (!m_trained)
+        train();
+    close();
+}
+
+void frmUnAns::train()
+{
+    m_trained = true;
+    m_tableChanged->stop();
+    m_indexWait->stop();
+    // One entry per answered row, however many lines of UnAns.dat the row stands for.
     for (int r = 0; r < m_rows->rowCount(); ++r) {
-        const QString response = rowText(r, 1);
+        const QString response = rowText(r, ResponseColumn);
         if (isBlank(response))
             continue;
-        m_table.appendEntry({ rowText(r, 0), response, QString(), QString() });
+        m_table.appendEntry({ rowText(r, MessageColumn), response, QString(), QString() });
     }
 
-    // Only the listed lines go: messages recorded while the dialog was open, and lines behind
-    // the listed bound, stay in the file. When the file no longer begins with the listed lines
-    // (another Train took them), nothing is removed.
+    // Every listed line goes, so every line of a trained text among them, however many rows
+    // were removed or left without a response. Only the listed lines go: messages recorded
+    // while the dialog was open, and lines behind the listed bound, stay in the file. When the
+    // file no longer begins with the listed lines (another Train took them), nothing is removed.
     const QStringList lines = m_store.unanswered().readLines(int(m_listedLines.size()));
     if (lines == m_listedLines)
         m_store.unanswered().removeFirst(int(m_listedLines.size()));
-
-    close();
 }

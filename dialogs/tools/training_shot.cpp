@@ -1,9 +1,10 @@
 // Writes PNGs of the two training dialogs with a few sample rows, so that their layout can be
 // checked by eye: frmTraining-browsing.png, frmTraining-editing.png (an entry opened with Edit),
 // frmTraining-filtered.png (the filter box narrowing the list) and frmUnAns.png (a row clicked,
-// its suggested answers shown, one response given). The samples live in a temporary data
-// folder. Usage: training_shot [folder [zoom]]; with a zoom of 2 or more it also writes copies
-// enlarged that many times. Runs on any platform plugin, offscreen included.
+// its suggested answers shown, one response given, repeated lines counted, a row answered by
+// now). The samples live in a temporary data folder. Usage: training_shot [folder [zoom]]; with
+// a zoom of 2 or more it also writes copies enlarged that many times. Runs on any platform
+// plugin, offscreen included.
 
 #include "controls/command.h"
 #include "controls/tools/shots.h"
@@ -68,7 +69,8 @@ int shootAll(const QDir &folder, int zoom)
         store.table().append();
         store.table().setEntry(store.table().currentIndex(), entry);
     }
-    for (const char *line : { "whats up", "do you like music", "asl", "are you a bot" })
+    for (const char *line :
+        { "whats up", "do you like music", "asl", "are you a bot", "whats up", "asl", "asl" })
         store.unanswered().append(QString::fromLatin1(line));
 
     bool ok = true;
@@ -88,6 +90,10 @@ int shootAll(const QDir &folder, int zoom)
     }
     {
         auto *unans = new frmUnAns(store);
+        // As the bot answers, near enough for a picture: the first trained Response1 found.
+        unans->setLookup([&store](const QString &text) {
+            return store.table().findResponse(text, QStringLiteral("Response1"));
+        });
         ok &= open(*unans);
         auto *list = unans->findChild<QTreeView *>(QStringLiteral("lstUnAns"));
         clickRow(list, 3);

@@ -4,6 +4,9 @@
 #include "dialogs/helplink.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/urlcatcher.h"
+#include "training/entrytable.h"
+#include "training/trainingstore.h"
+#include "training/trainingtablemodel.h"
 #include "trainingrig.h"
 
 #include <QGroupBox>
@@ -35,6 +38,7 @@ struct Rig : DialogRig<frmUnAns>
     QLineEdit *txtResponse1 = child<QLineEdit>("txtResponse1");
     Command *cmdSave = child<Command>("cmdSave");
     Command *cmdClose = child<Command>("cmdClose");
+    Command *cmdRemoveAnswered = child<Command>("cmdRemoveAnswered");
 
     QStringList rows() const
     {
@@ -46,7 +50,26 @@ struct Rig : DialogRig<frmUnAns>
         return out;
     }
 
+    // Each row's count of lines, then what the bot answers to it now: "count|answer".
+    QStringList counts() const
+    {
+        const QAbstractItemModel *model = lstUnAns->model();
+        QStringList out;
+        for (int r = 0; r < model->rowCount(); ++r)
+            out << model->index(r, frmUnAns::CountColumn).data().toString() + '|'
+                    + model->index(r, frmUnAns::AnswerColumn).data().toString();
+        return out;
+    }
+
     void clickRow(int row) { clickOnRow(lstUnAns, row); }
+
+    // Answers as the bot would, from the first trained response found.
+    void answerAsTheBot()
+    {
+        dialog->setLookup([](const QString &text) {
+            return modDatabase::FindResponse(text, QStringLiteral("Response1"));
+        });
+    }
 
     // The suggestions shown: "response|trained message|per cent" each.
     QStringList suggestions() const
@@ -108,7 +131,13 @@ private Q_SLOTS:
     void messagesRecordedWhileOpenStay();
     void linesTakenByAnotherTrainStay();
     void trainedResponsesAnswerAtOnce();
-    void closeBoxDoesNotTrain();
+    void closeQuestion_data();
+    void closeQuestion();
+    void groupedRepeatsTrainedAtOnce();
+    void answeredRowsShowTheAnswer();
+    void removeAnswered();
+    void answersOfALargeTableWhileItIsIndexed();
+    void suggestionsFollowTheTable();
     void accessKeysDoNothing();
     void trainTakesAnyMouseButton();
     void failedWriteAsksRetryOrClose();
@@ -141,6 +170,10 @@ void tst_frmUnAns::appearance()
     QVERIFY(rig.child<QGroupBox>("fEdit"));
     QCOMPARE(rig.lstUnAns->model()->headerData(0, Qt::Horizontal).toString(), "Message");
     QCOMPARE(rig.lstUnAns->model()->headerData(1, Qt::Horizontal).toString(), "Response1");
+    QCOMPARE(rig.lstUnAns->model()->headerData(2, Qt::Horizontal).toString(), "Count");
+    QCOMPARE(rig.lstUnAns->model()->headerData(3, Qt::Horizontal).toString(), "Answer now");
+    QVERIFY(rig.cmdRemoveAnswered);
+    QCOMPARE(rig.cmdRemoveAnswered->Caption(), "Remove Answered");
     QCOMPARE(rig.txtMessage->maxLength(), 255);
     QCOMPARE(rig.txtResponse1->maxLength(), 255);
     // Always enabled.
@@ -169,14 +202,19 @@ void tst_frmUnAns::opening_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("counts");
 
-    QTest::newRow("no UnAns.dat") << QByteArray() << QStringList();
-    QTest::newRow("lines in file order, an empty one included")
+    QTest::newRow("no UnAns.dat") << QByteArray() << QStringList() << QStringList();
+    QTest::newRow("texts in the order of their first lines, an empty one included")
         << QByteArray("whats up\r\n\r\nasl\r\nwhats up\r\n")
-        << QStringList({ "whats up|", "|", "asl|", "whats up|" });
+        << QStringList({ "whats up|", "|", "asl|" }) << QStringList({ "2|", "1|", "1|" });
     QTest::newRow("chat text is shown as it is")
         << QByteArray("<b>bold</b> &amp; caf\xe9\r\n")
-        << QStringList({ QString::fromUtf8("<b>bold</b> &amp; caf\u00e9|") });
+        << QStringList({ QString::fromUtf8("<b>bold</b> &amp; caf\u00e9|") })
+        << QStringList({ "1|" });
+    QTest::newRow("texts differing in case or blanks are rows of their own")
+        << QByteArray("hi\r\nHi\r\nhi \r\nhi\r\nhi\r\n") << QStringList({ "hi|", "Hi|", "hi |" })
+        << QStringList({ "3|", "1|", "1|" });
 }
 
 void tst_frmUnAns::opening()
@@ -187,6 +225,7 @@ void tst_frmUnAns::opening()
     Rig rig;
     QVERIFY(rig.open());
     QTEST(rig.rows(), "rows");
+    QTEST(rig.counts(), "counts");
     QCOMPARE(rig.txtMessage->text(), QString());
     QCOMPARE(rig.lstUnAns->selectionModel()->selectedRows().size(), 0);
     // Opening leaves the file as it is.
@@ -252,9 +291,8 @@ void tst_frmUnAns::train_data()
         << QStringList({ "b|bee||" });
     QTest::newRow("a response of spaces only counts as none")
         << QStringList({ "a", "b" }) << QStringList({ "   ", " x " }) << QStringList({ "b| x ||" });
-    QTest::newRow("the same message twice gives two entries")
-        << QStringList({ "hi", "hi" }) << QStringList({ "hello", "hey" })
-        << QStringList({ "hi|hello||", "hi|hey||" });
+    QTest::newRow("the same message twice is one row: one entry")
+        << QStringList({ "hi", "hi" }) << QStringList({ "hello" }) << QStringList({ "hi|hello||" });
     QTest::newRow("a message the table has already")
         << QStringList({ "hello" }) << QStringList({ "yo" }) << QStringList({ "hello|yo||" });
 }
@@ -337,26 +375,207 @@ void tst_frmUnAns::trainedResponsesAnswerAtOnce()
     QCOMPARE(modDatabase::FindResponse("do you like music", "Response1"), "all kinds");
 }
 
-void tst_frmUnAns::closeBoxDoesNotTrain()
+void tst_frmUnAns::closeQuestion_data()
 {
+    // How row 0 got its response: "saved" into the row, "typed" into the box only, "none".
+    QTest::addColumn<QString>("given");
+    // The button pressed in the question; NoButton: no question is expected.
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QStringList>("appended");
+    QTest::addColumn<bool>("unansweredKept");
+
+    QTest::newRow("no response given: closes without a question")
+        << "none" << int(QMessageBox::NoButton) << true << QStringList() << true;
+    QTest::newRow("Discard: the responses are lost, UnAns.dat unchanged")
+        << "saved" << int(QMessageBox::Discard) << true << QStringList() << true;
+    QTest::newRow("Save: trained as by Train")
+        << "saved" << int(QMessageBox::Save) << true << QStringList({ "a|given||" }) << false;
+    QTest::newRow("Cancel: the dialog stays open with its responses")
+        << "saved" << int(QMessageBox::Cancel) << false << QStringList() << true;
+    QTest::newRow("typed into the box only, Save: saved into its row and trained")
+        << "typed" << int(QMessageBox::Save) << true << QStringList({ "a|given||" }) << false;
+    QTest::newRow("typed into the box only, Discard")
+        << "typed" << int(QMessageBox::Discard) << true << QStringList() << true;
+}
+
+void tst_frmUnAns::closeQuestion()
+{
+    QFETCH(QString, given);
+    QFETCH(int, button);
+    QFETCH(bool, closes);
+    QFETCH(QStringList, appended);
+    QFETCH(bool, unansweredKept);
     m_data->write("Data.xml", "previous");
     TrainingData::fill(Trained);
-    writeUnanswered({ "a", "b" });
+    writeUnanswered({ "a", "b", "a" });
     const QByteArray unanswered = m_data->read("UnAns.dat");
     Rig rig;
     QVERIFY(rig.open());
-    rig.answer(0, "lost");
-    QVERIFY(rig.dialog->close());
+    if (given == "saved") {
+        rig.answer(0, "given");
+    } else if (given == "typed") {
+        rig.clickRow(0);
+        Rig::type(rig.txtResponse1, "given");
+    }
+
+    bool closed = false;
+    {
+        ModalAnswerer script({ ModalAnswerer::press(QMessageBox::StandardButton(button)) });
+        // As the window's close box closes it.
+        closed = rig.dialog->close();
+        if (button == QMessageBox::NoButton) {
+            QCOMPARE(script.seen().size(), 0);
+        } else {
+            QCOMPARE(script.seen().size(), 1);
+            const ModalAnswerer::Seen &box = script.seen().constFirst();
+            QCOMPARE(box.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            QCOMPARE(box.defaultButton, QMessageBox::Save);
+            QCOMPARE(box.escapeButton, QMessageBox::Cancel);
+            QCOMPARE(box.textFormat, Qt::PlainText);
+            QVERIFY2(box.text.startsWith("1 of the listed messages has a response"),
+                qPrintable(box.text));
+        }
+    }
+    QCOMPARE(closed, closes);
+    QCOMPARE(TrainingData::table(), Trained + appended);
+    QCOMPARE(m_data->read("UnAns.dat"), unansweredKept ? unanswered : QByteArray("(absent)"));
+    if (!closes) {
+        // Nothing written; the responses wait in the list.
+        QVERIFY(rig.dialog && rig.dialog->isVisible());
+        QCOMPARE(rig.rows(), QStringList({ "a|given", "b|" }));
+        QCOMPARE(m_data->read("Data.xml"), QByteArray("previous"));
+        QVERIFY(!QFile::exists(m_data->filePath("Data.bak")));
+        return;
+    }
+    QTRY_VERIFY(!rig.dialog);
+    // Every close writes the training file.
+    QCOMPARE(m_data->read("Data.bak"), QByteArray("previous"));
+    QStringList written = Trained + appended;
+    QStringList read = TrainingData::readBack();
+    std::sort(written.begin(), written.end());
+    std::sort(read.begin(), read.end());
+    QCOMPARE(read, written);
+
+    // The next opening shows what stayed in the file, without the responses typed before.
+    Rig next;
+    QCOMPARE(next.rows(), unansweredKept ? QStringList({ "a|", "b|" }) : QStringList());
+}
+
+void tst_frmUnAns::groupedRepeatsTrainedAtOnce()
+{
+    writeUnanswered({ "hi", "other", "hi", "hi" });
+    Rig rig;
+    QVERIFY(rig.open());
+    QCOMPARE(rig.rows(), QStringList({ "hi|", "other|" }));
+    QCOMPARE(rig.counts(), QStringList({ "3|", "1|" }));
+    rig.answer(0, "hello");
+    // Recorded while the dialog is open, before the training answers them: they stay.
+    writeUnanswered({ "arrived while open", "hi" });
+    rig.train();
 
     QTRY_VERIFY(!rig.dialog);
-    QCOMPARE(m_data->read("UnAns.dat"), unanswered);
-    QCOMPARE(TrainingData::table(), Trained);
-    QCOMPARE(m_data->read("Data.bak"), QByteArray("previous"));
-    QCOMPARE(TrainingData::readBack(), Trained);
+    // One answer, one entry; every listed line of the text is gone.
+    QCOMPARE(TrainingData::table(), QStringList({ "hi|hello||" }));
+    QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "arrived while open", "hi" }));
+}
 
-    // The next opening shows the messages again, without the responses typed before.
-    Rig next;
-    QCOMPARE(next.rows(), QStringList({ "a|", "b|" }));
+void tst_frmUnAns::answeredRowsShowTheAnswer()
+{
+    TrainingData::fill({ "do you like music|all kinds||", "where are you from|india|mumbai|" });
+    writeUnanswered({ "do you like music", "qwxz", "where r u from", "do you like music" });
+    Rig rig;
+    rig.answerAsTheBot();
+    QVERIFY(rig.open());
+    QCOMPARE(rig.counts(), QStringList({ "2|all kinds", "1|", "1|" }));
+
+    // A row reworded by Save shows the answer to its new wording.
+    rig.clickRow(2);
+    Rig::type(rig.txtMessage, "where are you from");
+    pressOn(rig.cmdSave);
+    QCOMPARE(rig.counts(), QStringList({ "2|all kinds", "1|", "1|india" }));
+    rig.clickRow(2);
+    QCOMPARE(rig.suggestionsLine(), "The training answers this by now: india");
+}
+
+void tst_frmUnAns::removeAnswered()
+{
+    TrainingData::fill({ "do you like music|all kinds||" });
+    writeUnanswered({ "do you like music", "do you like", "qwxz", "do you like music" });
+    Rig rig;
+    rig.answerAsTheBot();
+    QVERIFY(rig.open());
+    QCOMPARE(rig.counts(), QStringList({ "2|all kinds", "1|all kinds", "1|" }));
+    // A row the operator gave a response keeps it.
+    rig.answer(1, "sure");
+    pressOn(rig.cmdRemoveAnswered);
+    QCOMPARE(rig.rows(), QStringList({ "do you like|sure", "qwxz|" }));
+    // Nothing changes before Train.
+    QCOMPARE(modDatabase::ReadUnanswered().size(), 4);
+
+    writeUnanswered({ "later" });
+    rig.train();
+    QTRY_VERIFY(!rig.dialog);
+    QCOMPARE(TrainingData::table(),
+        QStringList({ "do you like music|all kinds||", "do you like|sure||" }));
+    // The lines of the removed rows went with the other listed lines.
+    QCOMPARE(modDatabase::ReadUnanswered(), QStringList({ "later" }));
+}
+
+void tst_frmUnAns::answersOfALargeTableWhileItIsIndexed()
+{
+    QStringList many;
+    for (int i = 0; i < 2500; ++i)
+        many << QStringLiteral("trained message %1|response %1||").arg(i);
+    TrainingData::fill(many);
+    EntryTable &table = modDatabase::currentStore().table();
+    table.waitForIndex();
+    // An edit: the index is built anew, and the rows' answers wait for it, not scanning.
+    QVERIFY(table.setEntry(0, { "what is your name", "natterly", "", "" }));
+    writeUnanswered({ "what is your name", "trained message 2499", "qwxz" });
+    Rig rig;
+    rig.answerAsTheBot();
+    QVERIFY(rig.open());
+    QTRY_COMPARE(rig.counts(), QStringList({ "1|natterly", "1|response 2499", "1|" }));
+
+    // An edit made while the dialog is open.
+    QVERIFY(modDatabase::currentStore().model().setEntry(1, { "qwxz", "found", "", "" }));
+    QTRY_COMPARE(rig.counts(), QStringList({ "1|natterly", "1|response 2499", "1|found" }));
+}
+
+void tst_frmUnAns::suggestionsFollowTheTable()
+{
+    TrainingData::fill({ "where are you from|india||" });
+    writeUnanswered({ "do u like music" });
+    Rig rig;
+    rig.answerAsTheBot();
+    QVERIFY(rig.open());
+    rig.clickRow(0);
+    QCOMPARE(rig.suggestions(), QStringList());
+    QCOMPARE(rig.suggestionsLine(), "No trained message is like this one.");
+
+    // The training dialog adds an entry and saves its texts, through the one table model.
+    TrainingTableModel &model = modDatabase::currentStore().model();
+    const int added = model.appendEntry();
+    QVERIFY(model.setEntry(added, { "do you like music", "all kinds", "", "" }));
+    QTRY_COMPARE(rig.suggestions(), QStringList({ "all kinds|do you like music" }));
+    QCOMPARE(rig.suggestionsLine(), "Click one to use it as the response:");
+
+    // An edit saved later.
+    QVERIFY(model.setEntry(added, { "do you like music", "rock mostly", "", "" }));
+    QTRY_COMPARE(rig.suggestions(), QStringList({ "rock mostly|do you like music" }));
+
+    // An entry that answers the message: the row shows the answer, the suggestions make way.
+    const int answering = model.appendEntry();
+    QVERIFY(model.setEntry(answering, { "do u like music", "yes", "", "" }));
+    QTRY_COMPARE(rig.counts(), QStringList({ "1|yes" }));
+    QCOMPARE(rig.suggestionsLine(), "The training answers this by now: yes");
+    QCOMPARE(rig.suggestions(), QStringList());
+
+    // Deleted again.
+    QVERIFY(model.deleteEntry(answering));
+    QTRY_COMPARE(rig.counts(), QStringList({ "1|" }));
+    QCOMPARE(rig.suggestions(), QStringList({ "rock mostly|do you like music" }));
 }
 
 void tst_frmUnAns::accessKeysDoNothing()
