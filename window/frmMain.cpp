@@ -697,12 +697,15 @@ void frmMain::closeEvent(QCloseEvent *event)
 {
     // Closing the window ends the program, whatever other window is open. The training
     // dialogs close as their close boxes would, which writes the training file; the settings
-    // dialog closes without saving.
+    // dialog closes without saving. A dialog that stays open (the operator went back to the
+    // responses typed in it) keeps the window open too, so that nothing typed is lost.
     const QList<QDialog *> dialogs
         = { m_frmTraining.data(), m_frmUnAns.data(), m_frmSettings.data() };
     for (QDialog *dialog : dialogs) {
-        if (dialog && dialog->isVisible())
-            dialog->close();
+        if (dialog && dialog->isVisible() && !dialog->close()) {
+            event->ignore();
+            return;
+        }
     }
     savePlace();
     event->accept();

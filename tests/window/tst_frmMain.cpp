@@ -21,6 +21,7 @@
 #include "settings/settingskeeper.h"
 #include "tests/support/dialogrig.h"
 #include "tests/support/failedlogin.h"
+#include "tests/support/files.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/packettap.h"
 #include "tests/support/serverfixture.h"
@@ -183,6 +184,7 @@ private Q_SLOTS:
     void goOpensTheTrainingDialogs_data();
     void goOpensTheTrainingDialogs();
     void closingTheWindowClosesItsDialogs();
+    void closingTheWindowKeepsTypedResponses();
     void exitClosesTheWindow();
     void failedLoginOnTheStatusBar_data();
     void failedLoginOnTheStatusBar();
@@ -1568,6 +1570,40 @@ void tst_frmMain::closingTheWindowClosesItsDialogs()
     QCOMPARE(modSettings::ReadSetting(QStringLiteral("General"), QStringLiteral("DefaultResponse")),
         QStringLiteral("ok"));
     QCOMPARE(m_bot->keeper()->settings().DefaultResponse, QStringLiteral("ok"));
+}
+
+// The unanswered dialog asks about responses not yet trained: going back to them keeps the
+// window open as well; discarding them lets both close.
+void tst_frmMain::closingTheWindowKeepsTypedResponses()
+{
+    QVERIFY(writeFileBytes(m_folder.filePath(QStringLiteral("UnAns.dat")), "where are you\r\n"));
+    QVERIFY(showActive());
+    action("actionUnansweredMessages")->trigger();
+    frmUnAns *dialog = openDialogs<frmUnAns>(m_window.get()).value(0);
+    QVERIFY(dialog);
+    auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("lstUnAns"));
+    QVERIFY(list);
+    QCOMPARE(list->model()->rowCount(), 1);
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    dialog->findChild<QLineEdit *>(QStringLiteral("txtResponse1"))
+        ->setText(QStringLiteral("in the lounge"));
+
+    {
+        ModalAnswerer script({ ModalAnswerer::press(QMessageBox::Cancel) });
+        QVERIFY(!m_window->close());
+        QCOMPARE(script.seen().size(), 1);
+    }
+    QVERIFY(m_window->isVisible());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("txtResponse1"))->text(),
+        QStringLiteral("in the lounge"));
+
+    {
+        ModalAnswerer script({ ModalAnswerer::press(QMessageBox::Discard) });
+        QVERIFY(m_window->close());
+    }
+    QVERIFY(!m_window->isVisible());
 }
 
 void tst_frmMain::exitClosesTheWindow()
