@@ -2,6 +2,7 @@
 
 #include "controls/command.h"
 #include "core/textfunctions.h"
+#include "dialogs/formstretch.h"
 #include "dialogs/helplink.h"
 #include "dialogs/trainingfile.h"
 #include "training/trainingstore.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 
 using namespace FormParts;
@@ -20,6 +22,7 @@ namespace {
 
 // The list's columns as laid out: about half its width each.
 constexpr int ColumnWidth = 166;
+constexpr int ColumnCount = 2;
 
 } // namespace
 
@@ -104,6 +107,43 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     connect(m_cmdClose, &Command::MouseDown, this, &frmUnAns::cmdClose_MouseDown);
     // Not the list: its focus would mark its first row as if it were selected.
     m_txtMessage->setFocus(Qt::OtherFocusReason);
+    makeResizable();
+}
+
+void frmUnAns::makeResizable()
+{
+    using E = FormStretch::Edge;
+    m_stretch = new FormStretch(*this, m_lstUnAns);
+    m_stretch->anchor(m_fUnAns, E::Left | E::Top | E::Right | E::Bottom);
+    m_stretch->anchor(m_lstUnAns, E::Left | E::Top | E::Right | E::Bottom);
+    m_stretch->anchor(m_fEdit, E::Left | E::Right | E::Bottom);
+    for (QLineEdit *box : { m_txtMessage, m_txtResponse1 })
+        m_stretch->anchor(box, E::Left | E::Top | E::Right);
+    m_stretch->anchor(m_cmdSave, E::Right | E::Top);
+    m_stretch->anchor(m_fSuggestions, E::Left | E::Right | E::Bottom);
+    m_stretch->anchor(m_lblSuggestions, E::Left | E::Top | E::Right);
+    for (QPushButton *suggestion : std::as_const(m_suggestionButtons))
+        m_stretch->anchor(suggestion, E::Left | E::Top | E::Right);
+    m_stretch->anchor(m_cmdClose, E::Right | E::Bottom);
+    for (QWidget *container : { static_cast<QWidget *>(this), static_cast<QWidget *>(m_fUnAns),
+             static_cast<QWidget *>(m_fEdit), static_cast<QWidget *>(m_fSuggestions) })
+        m_stretch->anchorOthers(container);
+    m_stretch->setResized([this] {
+        fitColumns();
+        // The suggestions are cut to the new width.
+        showSuggestions();
+    });
+    m_stretch->restoreSize();
+}
+
+void frmUnAns::fitColumns()
+{
+    // Room is left for the vertical scroll bar, shown or not, so that no column goes under it.
+    const int room = m_lstUnAns->maximumViewportSize().width()
+        - m_lstUnAns->verticalScrollBar()->sizeHint().width();
+    const int each = qMax(ColumnWidth, room / ColumnCount);
+    for (int column = 0; column < ColumnCount; ++column)
+        m_lstUnAns->setColumnWidth(column, each);
 }
 
 void frmUnAns::setLookup(std::function<QString(const QString &)> lookup)
