@@ -61,27 +61,31 @@ QSize TabStrip::tabSizeHint(int index) const
 
 void TabStrip::resizeEvent(QResizeEvent *event)
 {
-    // One line or two follows the width; a change of height goes to the layout that holds the
-    // strip.
-    const bool fits = oneLine();
-    if (fits != m_oneLine) {
-        m_oneLine = fits;
-        updateGeometry();
-    }
+    followWidth();
     QTabBar::resizeEvent(event);
 }
 
 void TabStrip::tabInserted(int index)
 {
     QTabBar::tabInserted(index);
-    m_oneLine = count() > 0 && oneLine();
-    updateGeometry();
+    followWidth();
 }
 
 void TabStrip::tabRemoved(int index)
 {
     QTabBar::tabRemoved(index);
-    m_oneLine = count() > 0 && oneLine();
+    followWidth();
+}
+
+void TabStrip::followWidth()
+{
+    const bool fits = oneLine();
+    if (fits == m_oneLine)
+        return;
+    m_oneLine = fits;
+    // The tabs are laid out anew with their new heights (setting the elide mode is the tab bar's
+    // way to do that), and the layout that holds the strip learns its new height.
+    setElideMode(elideMode());
     updateGeometry();
 }
 

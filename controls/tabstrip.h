@@ -29,6 +29,8 @@ protected:
     void tabRemoved(int index) override;
 
 private:
+    // One line or two, as the width allows.
+    void followWidth();
     // The captions as drawn: on one line, or broken onto two.
     QStringList shownLines(const QString &caption) const;
 

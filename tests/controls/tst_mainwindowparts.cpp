@@ -77,7 +77,7 @@ private Q_SLOTS:
         strip.setFixedWidth(214);
         QTRY_VERIFY(!strip.oneLine());
         for (int i = 0; i < strip.count(); ++i)
-            QVERIFY(strip.tabRect(i).height() >= 2 * metrics.lineSpacing());
+            QTRY_VERIFY(strip.tabRect(i).height() >= 2 * metrics.lineSpacing());
         QVERIFY(strip.sizeHint().height() >= 2 * metrics.lineSpacing());
     }
 

@@ -1575,6 +1575,7 @@ void tst_frmMain::tabCaptionsOnOneLineWhenWide()
     auto *tabs = find<QTabBar>("tbTabStrip");
     const int lineSpacing = QFontMetrics(tabs->font()).lineSpacing();
     QVERIFY(tabs->tabRect(0).height() >= 2 * lineSpacing);
+    QVERIFY(tabs->height() >= 2 * lineSpacing);
 
     m_window->resize(1280, 700);
     QTRY_COMPARE(m_window->size(), QSize(1280, 700));
@@ -1592,6 +1593,7 @@ void tst_frmMain::tabCaptionsOnOneLineWhenWide()
 
     m_window->resize(640, 340);
     QTRY_VERIFY(tabs->tabRect(0).height() >= 2 * lineSpacing);
+    QTRY_VERIFY(tabs->height() >= 2 * lineSpacing);
     QCOMPARE(tabs->width(), 214);
 }
 
