@@ -469,9 +469,9 @@ void frmMain::fitRightColumn()
         = oneLine > RightColumnWidth && 4 * chatIfWide >= 3 * width() ? oneLine : RightColumnWidth;
     if (column == m_tbTabStrip->width() && column == m_lstChatters->width())
         return;
-    for (QWidget *part : { static_cast<QWidget *>(m_tbTabStrip),
-             static_cast<QWidget *>(m_lstChatters), static_cast<QWidget *>(m_fStatus),
-             static_cast<QWidget *>(m_lstConversation) })
+    for (QWidget *part :
+        { static_cast<QWidget *>(m_tbTabStrip), static_cast<QWidget *>(m_lstChatters),
+            static_cast<QWidget *>(m_fStatus), static_cast<QWidget *>(m_lstConversation) })
         part->setFixedWidth(column);
     sizeListColumns();
 }

@@ -3,8 +3,9 @@
 // frmTraining-filtered.png (the filter box narrowing the list) and frmUnAns.png (a row clicked,
 // its suggested answers shown, one response given), each dialog also enlarged to 1000 by 700
 // (frmTraining-enlarged.png, frmTraining-enlarged-editing.png, frmUnAns-enlarged.png). The
-// samples, and the settings store the dialogs keep their sizes in, live in a temporary folder. Usage: training_shot [folder [zoom]]; with a zoom of 2 or more it also writes copies
-// enlarged that many times. Runs on any platform plugin, offscreen included.
+// samples, and the settings store the dialogs keep their sizes in, live in a temporary folder.
+// Usage: training_shot [folder [zoom]]; with a zoom of 2 or more it also writes copies enlarged
+// that many times. Runs on any platform plugin, offscreen included.
 
 #include "controls/command.h"
 #include "controls/tools/shots.h"

@@ -20,8 +20,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,8 +265,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("key");
-        QTest::newRow("a message") << "lstMsg" << "AdvMode/10Msg";
-        QTest::newRow("a room") << "lstRooms" << "AdvMode/RoomList";
+        QTest::newRow("a message") << "lstMsg"
+                                   << "AdvMode/10Msg";
+        QTest::newRow("a room") << "lstRooms"
+                                << "AdvMode/RoomList";
     }
     void longListTextsReadWhole()
     {

@@ -1,11 +1,10 @@
 #include "dialogs/frmTraining.h"
 
 #include "controls/command.h"
-#include "dialogs/formstretch.h"
 #include "dialogs/helplink.h"
+#include "settings/modsettings.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/urlcatcher.h"
-#include "settings/modsettings.h"
 #include "trainingrig.h"
 
 #include <QGroupBox>
@@ -707,9 +706,9 @@ void tst_frmTraining::growsFromItsDesignSize()
     for (int column = 0; column < 4; ++column) {
         QVERIFY2(rig.lstTraining->columnWidth(column) >= frmTraining::columnWidthFor(342),
             qPrintable(QStringLiteral("column %1: %2 of %3")
-                    .arg(column)
-                    .arg(rig.lstTraining->columnWidth(column))
-                    .arg(rig.lstTraining->viewport()->width())));
+                           .arg(column)
+                           .arg(rig.lstTraining->columnWidth(column))
+                           .arg(rig.lstTraining->viewport()->width())));
         columns += rig.lstTraining->columnWidth(column);
     }
     QVERIFY(columns <= rig.lstTraining->viewport()->width());

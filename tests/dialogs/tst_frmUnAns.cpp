@@ -2,9 +2,9 @@
 
 #include "controls/command.h"
 #include "dialogs/helplink.h"
+#include "settings/modsettings.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/urlcatcher.h"
-#include "settings/modsettings.h"
 #include "trainingrig.h"
 
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 // Writes PNGs of the main window at work, one per page of its tab strip, so that its layout can
 // be checked by eye: frmMain-users.png, frmMain-status.png, frmMain-conversations.png, and
 // frmMain-enlarged.png at 960 by 560, frmMain-wide.png at 1280 by 640 (the tab captions on one
-// line) with the activity window opened over it in frmMain-activity.png; first-start.png, the settings dialog in front of the
-// window at a first start; frmMain-failed-login.png, after a login to a server not there.
-// A chat server with simulated chatters runs in this process; the bot logs in, joins their
-// room, hears them talk and answers a private message from a visitor.
-// Usage: frmmain_shot [folder]; runs on any platform plugin, offscreen included.
+// line) with the activity window opened over it in frmMain-activity.png; first-start.png, the
+// settings dialog in front of the window at a first start; frmMain-failed-login.png, after a login
+// to a server not there. A chat server with simulated chatters runs in this process; the bot logs
+// in, joins their room, hears them talk and answers a private message from a visitor. Usage:
+// frmmain_shot [folder]; runs on any platform plugin, offscreen included.
 
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
@@ -198,7 +198,8 @@ bool run(const QDir &folder)
     if (!activity)
         return fail(QStringLiteral("the activity window did not open"));
     QCoreApplication::processEvents();
-    const bool ok = write(screenOf({ &window, activity }), folder, QStringLiteral("frmMain-activity.png"));
+    const bool ok
+        = write(screenOf({ &window, activity }), folder, QStringLiteral("frmMain-activity.png"));
     activity->close();
     return ok;
 }
