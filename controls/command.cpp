@@ -260,20 +260,22 @@ void Command::paintEvent(QPaintEvent *)
 
     painter.fillRect(rect(), Background);
 
+    // The face reaches the side borders: one pixel at each end, and the column at the right
+    // edge that shows the background.
     const bool endOnTop = m_buttonState == Normal;
-    fillVerticalGradient(painter, edges(3, 2, w - 4, h - 3), endOnTop ? m_faceEnd : m_faceStart,
+    fillVerticalGradient(painter, edges(1, 2, w - 2, h - 3), endOnTop ? m_faceEnd : m_faceStart,
         endOnTop ? m_faceStart : m_faceEnd);
 
     // A 2-pixel line on row 1 covers rows 0 and 1; the one on row H - 2 covers H - 3 and H - 2.
     fillSolid(painter, edges(0, 0, w, 2), m_borderStart);
     fillSolid(painter, edges(0, h - 3, w, h - 1), m_borderStart);
+    // The side borders fade from the start colour at the top and bottom lines to the end colour
+    // two thirds of the way down, where the lower half begins.
     const int m = (2 * h + 1) / 3; // two thirds of H, to the nearest pixel
-    fillVerticalGradient(painter, edges(0, 0, 3, m), m_borderStart, m_borderEnd);
-    fillVerticalGradient(painter, edges(w - 4, 0, w - 1, m), m_borderStart, m_borderEnd);
-    fillVerticalGradient(painter, edges(w - 4, m - 4, w - 1, h - 2), m_borderEnd, m_borderStart);
-    fillVerticalGradient(painter, edges(0, m - 4, 3, h - 2), m_borderEnd, m_borderStart);
-    fillSolid(painter, edges(0, m - 3, 3, m), m_borderStart);
-    fillSolid(painter, edges(w - 4, m - 3, w - 1, m), m_borderStart);
+    for (const int x : { 0, w - 2 }) {
+        fillVerticalGradient(painter, edges(x, 0, x + 1, m), m_borderStart, m_borderEnd);
+        fillVerticalGradient(painter, edges(x, m, x + 1, h - 2), m_borderEnd, m_borderStart);
+    }
 
     const QRect textRect = edges(4, 3, w - 5, h - 4);
     if (m_hasFocus && m_focusRectangle)

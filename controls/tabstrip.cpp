@@ -34,14 +34,59 @@ QStringList TabStrip::captionLines(const QString &caption)
     return { caption.left(best), caption.mid(best + 1) };
 }
 
+int TabStrip::oneLineWidth() const
+{
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (int i = 0; i < count(); ++i)
+        width += metrics.horizontalAdvance(tabText(i)) + 2 * TextMargin;
+    return width;
+}
+
+QStringList TabStrip::shownLines(const QString &caption) const
+{
+    return m_oneLine ? QStringList { caption } : captionLines(caption);
+}
+
 QSize TabStrip::tabSizeHint(int index) const
 {
     const QFontMetrics metrics(font());
-    const QStringList lines = captionLines(tabText(index));
+    const QStringList lines = shownLines(tabText(index));
     int width = 0;
     for (const QString &line : lines)
         width = std::max(width, metrics.horizontalAdvance(line));
-    return QSize(width + 2 * TextMargin, 2 * metrics.lineSpacing() + 3 * TextMargin);
+    return QSize(width + 2 * TextMargin,
+        int(lines.size()) * metrics.lineSpacing() + (m_oneLine ? 2 : 3) * TextMargin);
+}
+
+void TabStrip::resizeEvent(QResizeEvent *event)
+{
+    followWidth();
+    QTabBar::resizeEvent(event);
+}
+
+void TabStrip::tabInserted(int index)
+{
+    QTabBar::tabInserted(index);
+    followWidth();
+}
+
+void TabStrip::tabRemoved(int index)
+{
+    QTabBar::tabRemoved(index);
+    followWidth();
+}
+
+void TabStrip::followWidth()
+{
+    const bool fits = oneLine();
+    if (fits == m_oneLine)
+        return;
+    m_oneLine = fits;
+    // The tabs are laid out anew with their new heights (setting the elide mode is the tab bar's
+    // way to do that), and the layout that holds the strip learns its new height.
+    setElideMode(elideMode());
+    updateGeometry();
 }
 
 QSize TabStrip::minimumTabSizeHint(int index) const
@@ -69,7 +114,7 @@ void TabStrip::paintEvent(QPaintEvent *)
                     0, style()->pixelMetric(QStyle::PM_TabBarTabShiftVertical, &option, this));
             painter.setPen(palette().color(QPalette::WindowText));
             painter.drawText(
-                textRect, Qt::AlignCenter, captionLines(caption).join(QLatin1Char('\n')));
+                textRect, Qt::AlignCenter, shownLines(caption).join(QLatin1Char('\n')));
             if (i == currentIndex() && hasFocus()) {
                 QStyleOptionFocusRect focus;
                 focus.initFrom(this);

@@ -71,6 +71,12 @@ QListWidget *newList(QWidget *parent, const char *name, const QRect &geometry)
     list->setGeometry(geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFont(arial());
+    // A text longer than the list is wide wraps onto more lines instead of running under a
+    // scroll bar: a message reads whole at the design size.
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
     return list;
 }
 

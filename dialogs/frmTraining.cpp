@@ -2,6 +2,7 @@
 
 #include "controls/command.h"
 #include "core/textfunctions.h"
+#include "dialogs/formstretch.h"
 #include "dialogs/helplink.h"
 #include "dialogs/trainingfile.h"
 #include "training/trainingstore.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <functional>
@@ -22,6 +24,9 @@ using namespace FormParts;
 namespace {
 
 constexpr int TwipsPerPixel = 15;
+// The list's width at the design size.
+constexpr int DesignListWidth = 342;
+constexpr int ColumnCount = 4;
 
 } // namespace
 
@@ -97,6 +102,50 @@ frmTraining::frmTraining(TrainingStore &store, QWidget *parent)
     setEditState(EditState::Browsing);
     // Not the list: its focus would mark its first row as if it were selected.
     m_cmdAdd->setFocus(Qt::OtherFocusReason);
+    makeResizable();
+}
+
+void frmTraining::makeResizable()
+{
+    using E = FormStretch::Edge;
+    m_stretch = new FormStretch(*this, m_lstTraining);
+    m_stretch->anchor(m_fTraining, E::Left | E::Top | E::Right | E::Bottom);
+    m_stretch->anchor(m_txtFilter, E::Left | E::Top | E::Right);
+    m_stretch->anchor(m_lstTraining, E::Left | E::Top | E::Right | E::Bottom);
+    for (Command *below : { m_cmdDelete, m_cmdEdit, m_cmdAdd })
+        m_stretch->anchor(below, E::Right | E::Bottom);
+    m_stretch->anchor(m_fEdit, E::Left | E::Right | E::Bottom);
+    for (QLineEdit *box : { m_txtMessage, m_txtResponse1, m_txtResponse2, m_txtResponse3 })
+        m_stretch->anchor(box, E::Left | E::Top | E::Right);
+    m_stretch->anchor(m_cmdSave, E::Right | E::Top);
+    m_stretch->anchor(m_cmdClose, E::Right | E::Bottom);
+    for (QWidget *container : { static_cast<QWidget *>(this), static_cast<QWidget *>(m_fTraining),
+             static_cast<QWidget *>(m_fEdit) })
+        m_stretch->anchorOthers(container);
+    m_stretch->setResized([this] { fitColumns(); });
+    m_stretch->restoreSize();
+}
+
+int frmTraining::fourColumnsWidth()
+{
+    return ColumnCount * columnWidthFor(DesignListWidth);
+}
+
+void frmTraining::fitColumns()
+{
+    // Room is left for the vertical scroll bar, shown or not, so that no column goes under it.
+    const int room = m_lstTraining->maximumViewportSize().width()
+        - m_lstTraining->verticalScrollBar()->sizeHint().width();
+    // Narrower than that, the columns keep the design's widths and the list scrolls sideways.
+    if (room < fourColumnsWidth()) {
+        for (int column = 0; column < ColumnCount; ++column)
+            m_lstTraining->setColumnWidth(column, columnWidthFor(DesignListWidth));
+        return;
+    }
+    const int each = room / ColumnCount;
+    for (int column = 0; column < ColumnCount - 1; ++column)
+        m_lstTraining->setColumnWidth(column, each);
+    m_lstTraining->setColumnWidth(ColumnCount - 1, room - (ColumnCount - 1) * each);
 }
 
 int frmTraining::columnWidthFor(int listWidth)

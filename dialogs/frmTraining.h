@@ -5,6 +5,7 @@
 #include <QPersistentModelIndex>
 
 class Command;
+class FormStretch;
 class HelpLink;
 class MessageList;
 class QGroupBox;
@@ -36,11 +37,18 @@ public:
     // Each column's width for a list as wide as listWidth pixels: half the list's width in twips,
     // fraction dropped, less 50 twips, back in pixels at 96 dots per inch.
     static int columnWidthFor(int listWidth);
+    // The least width of the list at which its four columns share it, none narrower than at
+    // the design size.
+    static int fourColumnsWidth();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Larger than the design size, the list takes the extra room; the size is kept.
+    void makeResizable();
+    void fitColumns();
+
     void setEditState(EditState state);
     // The table row of the selected row, or -1.
     int selectedEntry() const;
@@ -72,6 +80,7 @@ private:
     Command *m_cmdSave;
     Command *m_cmdClose;
     HelpLink *m_helpLink;
+    FormStretch *m_stretch = nullptr;
 
     EditState m_editState = EditState::Browsing;
     // The entry that Save writes; it follows its entry as others are deleted, and is invalid

@@ -3,6 +3,7 @@
 #include "controls/command.h"
 #include "core/product.h"
 #include "core/textfunctions.h"
+#include "dialogs/formstretch.h"
 #include "dialogs/helplink.h"
 #include "dialogs/trainingfile.h"
 #include "training/entrytable.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -162,6 +164,46 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     connect(m_cmdClose, &Command::MouseDown, this, &frmUnAns::cmdClose_MouseDown);
     // Not the list: its focus would mark its first row as if it were selected.
     m_txtMessage->setFocus(Qt::OtherFocusReason);
+    makeResizable();
+}
+
+void frmUnAns::makeResizable()
+{
+    using E = FormStretch::Edge;
+    m_stretch = new FormStretch(*this, m_lstUnAns);
+    m_stretch->anchor(m_fUnAns, E::Left | E::Top | E::Right | E::Bottom);
+    m_stretch->anchor(m_lstUnAns, E::Left | E::Top | E::Right | E::Bottom);
+    m_stretch->anchor(m_fEdit, E::Left | E::Right | E::Bottom);
+    for (QLineEdit *box : { m_txtMessage, m_txtResponse1 })
+        m_stretch->anchor(box, E::Left | E::Top | E::Right);
+    m_stretch->anchor(m_cmdSave, E::Right | E::Top);
+    m_stretch->anchor(m_fSuggestions, E::Left | E::Right | E::Bottom);
+    m_stretch->anchor(m_lblSuggestions, E::Left | E::Top | E::Right);
+    for (QPushButton *suggestion : std::as_const(m_suggestionButtons))
+        m_stretch->anchor(suggestion, E::Left | E::Top | E::Right);
+    m_stretch->anchor(m_cmdRemoveAnswered, E::Right | E::Bottom);
+    m_stretch->anchor(m_cmdClose, E::Right | E::Bottom);
+    for (QWidget *container : { static_cast<QWidget *>(this), static_cast<QWidget *>(m_fUnAns),
+             static_cast<QWidget *>(m_fEdit), static_cast<QWidget *>(m_fSuggestions) })
+        m_stretch->anchorOthers(container);
+    m_stretch->setResized([this] {
+        fitColumns();
+        // The suggestions are cut to the new width.
+        showSuggestions();
+    });
+    m_stretch->restoreSize();
+}
+
+void frmUnAns::fitColumns()
+{
+    // Room is left for the vertical scroll bar, shown or not, so that no column goes under it.
+    const int room = m_lstUnAns->maximumViewportSize().width()
+        - m_lstUnAns->verticalScrollBar()->sizeHint().width();
+    // The count keeps its width; the three texts share the rest.
+    const int each = qMax(TextColumnWidth, (room - CountColumnWidth) / 3);
+    for (const int column : { int(MessageColumn), int(ResponseColumn), int(AnswerColumn) })
+        m_lstUnAns->setColumnWidth(column, each);
+    m_lstUnAns->setColumnWidth(CountColumn, CountColumnWidth);
 }
 
 void frmUnAns::setLookup(std::function<QString(const QString &)> lookup)

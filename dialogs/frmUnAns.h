@@ -8,6 +8,7 @@
 #include <functional>
 
 class Command;
+class FormStretch;
 class HelpLink;
 class QGroupBox;
 class QLabel;
@@ -55,6 +56,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Larger than the design size, the list takes the extra room; the size is kept.
+    void makeResizable();
+    void fitColumns();
+
     QString rowText(int row, int column) const;
     int selectedRow() const;
     void showSuggestions();
@@ -87,6 +92,7 @@ private:
     QList<QPushButton *> m_suggestionButtons;
     Command *m_cmdClose;
     HelpLink *m_helpLink;
+    FormStretch *m_stretch = nullptr;
 
     // The lines of UnAns.dat as the list was filled from them.
     QStringList m_listedLines;

@@ -30,11 +30,21 @@ QVariant TrainingTableModel::data(const QModelIndex &index, int role) const
     const TrainingEntry &entry = m_store.entries().at(row);
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == MessageColumn ? entry.Message : entry.Response1;
-    case Qt::ToolTipRole: {
-        // The whole texts: the message, or every response that the entry has.
-        if (index.column() == MessageColumn)
+        switch (index.column()) {
+        case MessageColumn:
             return entry.Message;
+        case Response1Column:
+            return entry.Response1;
+        case Response2Column:
+            return entry.Response2;
+        default:
+            return entry.Response3;
+        }
+    case Qt::ToolTipRole: {
+        // The whole texts: the message, the second or third response, or on the first response
+        // every response that the entry has.
+        if (index.column() != Response1Column)
+            return data(index, Qt::DisplayRole);
         QStringList responses;
         for (const QString *text : { &entry.Response1, &entry.Response2, &entry.Response3 }) {
             if (!text->isEmpty())
@@ -53,7 +63,9 @@ QVariant TrainingTableModel::headerData(int section, Qt::Orientation orientation
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return section == MessageColumn ? QStringLiteral("Message") : QStringLiteral("Response1");
+    if (section == MessageColumn)
+        return QStringLiteral("Message");
+    return QStringLiteral("Response%1").arg(section);
 }
 
 int TrainingTableModel::appendEntry(const TrainingEntry &entry)

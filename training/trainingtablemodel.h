@@ -24,7 +24,7 @@ class TrainingTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { MessageColumn, Response1Column, ColumnCount };
+    enum Column { MessageColumn, Response1Column, Response2Column, Response3Column, ColumnCount };
     enum Role { EntryIdRole = Qt::UserRole + 1 };
 
     explicit TrainingTableModel(TrainingStore &store, QObject *parent = nullptr);

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -180,6 +181,38 @@ ActivityWindow::ActivityWindow(BotActivity *activity, QWidget *parent)
     connect(m_hourTimer, &QTimer::timeout, this, &ActivityWindow::refresh);
     m_hourTimer->start();
     refresh();
+}
+
+void ActivityWindow::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        placeOverOwner();
+    }
+    QWidget::showEvent(event);
+}
+
+void ActivityWindow::placeOverOwner()
+{
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    // The size it will show at: the layout settled first (the totals' wrapped height).
+    if (layout())
+        layout()->activate();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    QRect placed(QPoint(0, 0), size());
+    placed.moveCenter(owner->geometry().center());
+    if (const QScreen *screen = owner->screen()) {
+        const QRect area = screen->availableGeometry();
+        placed.moveLeft(qBound(
+            area.left(), placed.left(), qMax(area.left(), area.right() - placed.width() + 1)));
+        placed.moveTop(qBound(
+            area.top(), placed.top(), qMax(area.top(), area.bottom() - placed.height() + 1)));
+    }
+    // move() places the frame: the inner area, the one centred, lies inside it.
+    move(placed.topLeft() - (geometry().topLeft() - pos()));
 }
 
 void ActivityWindow::refresh()

@@ -47,7 +47,14 @@ public:
     // Shows the counts as they are now; the bot's counts and a passing hour call it.
     void refresh();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // At its first showing: centred on the window it belongs to, within that window's screen.
+    void placeOverOwner();
+
+    bool m_placed = false;
     QPointer<BotActivity> m_activity;
     ActivityChart *m_chart;
     QLabel *m_totals;

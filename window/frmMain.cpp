@@ -454,6 +454,34 @@ void frmMain::wireBot()
     connect(log, &ChatLog::trimmed, this, &frmMain::dropOldestChatPieces);
 }
 
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fitRightColumn();
+}
+
+// The chat log takes the extra width, the right column keeps the design's; in a window wide
+// enough that the chat log keeps three quarters of it, the right column widens so that its tab
+// captions stand on one line.
+void frmMain::fitRightColumn()
+{
+    if (!m_tbTabStrip || !m_lstChatters || !m_fStatus || !m_lstConversation)
+        return;
+    const int oneLine = static_cast<const TabStrip *>(m_tbTabStrip)->oneLineWidth();
+    const QMargins margins = centralWidget()->layout()->contentsMargins();
+    const int chatIfWide = width() - oneLine - margins.left() - margins.right()
+        - centralWidget()->layout()->spacing();
+    const int column
+        = oneLine > RightColumnWidth && 4 * chatIfWide >= 3 * width() ? oneLine : RightColumnWidth;
+    if (column == m_tbTabStrip->width() && column == m_lstChatters->width())
+        return;
+    for (QWidget *part :
+        { static_cast<QWidget *>(m_tbTabStrip), static_cast<QWidget *>(m_lstChatters),
+            static_cast<QWidget *>(m_fStatus), static_cast<QWidget *>(m_lstConversation) })
+        part->setFixedWidth(column);
+    sizeListColumns();
+}
+
 void frmMain::sizeListColumns()
 {
     m_lstChatters->setColumnWidth(0, clientWidth(m_lstChatters));

@@ -58,8 +58,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The right column's width for the window's width (see the definition).
+    void fitRightColumn();
+
     void createActions();
     void createMenus();
     void createChatLog();

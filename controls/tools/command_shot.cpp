@@ -67,7 +67,12 @@ QImage shoot(const Scheme &scheme, Look look)
         break;
     }
     }
-    return button.grab().toImage();
+    // As on the screen: outside the curved corners, the window behind the button.
+    QImage image = button.grab().toImage();
+    QPainter painter(&image);
+    for (const QRect &outside : QRegion(button.rect()) - button.mask())
+        painter.fillRect(outside, window.palette().color(QPalette::Window));
+    return image;
 }
 
 // The sheet is enlarged four times whatever the command line says.

@@ -30,8 +30,10 @@ void storeSample()
 {
     BotSettings sample = modSettings::builtIn();
     sample.RoomList = QStringList { QStringLiteral("India:1"), QStringLiteral("Programming") };
+    // One message longer than its list is wide, to see it wrap.
     sample.DefaultMessages
-        = QStringList { QStringLiteral("Hello all!"), QStringLiteral("Anyone for a chat?") };
+        = QStringList { QStringLiteral("Hello all!"), QStringLiteral("Anyone for a chat?"),
+              QStringLiteral("Hi everyone! Is anyone here up for a chat about music tonight?") };
     modSettings::write(sample);
 }
 

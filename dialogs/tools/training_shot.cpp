@@ -2,14 +2,17 @@
 // checked by eye: frmTraining-browsing.png, frmTraining-editing.png (an entry opened with Edit),
 // frmTraining-filtered.png (the filter box narrowing the list) and frmUnAns.png (a row clicked,
 // its suggested answers shown, one response given, repeated lines counted, a row answered by
-// now). The samples live in a temporary data folder. Usage: training_shot [folder [zoom]]; with
-// a zoom of 2 or more it also writes copies enlarged that many times. Runs on any platform
-// plugin, offscreen included.
+// now), each dialog also enlarged to 1000 by 700 (frmTraining-enlarged.png,
+// frmTraining-enlarged-editing.png, frmUnAns-enlarged.png). The samples, and the settings store
+// the dialogs keep their sizes in, live in a temporary folder. Usage: training_shot [folder
+// [zoom]]; with a zoom of 2 or more it also writes copies enlarged that many times. Runs on any
+// platform plugin, offscreen included.
 
 #include "controls/command.h"
 #include "controls/tools/shots.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
+#include "settings/modsettings.h"
 #include "training/trainingstore.h"
 
 #include <QApplication>
@@ -26,6 +29,13 @@ bool shoot(QDialog &dialog, const QDir &folder, const QString &name, int zoom)
 {
     const QImage shot = dialog.grab().toImage();
     return Shots::save(shot, folder, name, zoom);
+}
+
+// The dialog at a larger size than its design's, laid out for it.
+void enlarge(QDialog &dialog)
+{
+    dialog.resize(1000, 700);
+    QCoreApplication::processEvents();
 }
 
 bool open(QDialog &dialog)
@@ -52,6 +62,7 @@ int shootAll(const QDir &folder, int zoom)
     if (!data.isValid())
         return 1;
     TrainingStore store(data.path());
+    modSettings::useStoreFile(QDir(data.path()).filePath(QStringLiteral("settings.ini")));
 
     const modDatabase::TrainingEntry samples[] = {
         { "hello", "hi there, how are you?", "hey", "hello to you" },
@@ -86,6 +97,12 @@ int shootAll(const QDir &folder, int zoom)
         QTest::keyClicks(
             training->findChild<QLineEdit *>(QStringLiteral("txtFilter")), QStringLiteral("music"));
         ok &= shoot(*training, folder, QStringLiteral("frmTraining-filtered"), zoom);
+        training->findChild<QLineEdit *>(QStringLiteral("txtFilter"))->clear();
+        enlarge(*training);
+        ok &= shoot(*training, folder, QStringLiteral("frmTraining-enlarged"), zoom);
+        clickRow(list, 8);
+        press(training->findChild<Command *>(QStringLiteral("cmdEdit")));
+        ok &= shoot(*training, folder, QStringLiteral("frmTraining-enlarged-editing"), zoom);
         delete training;
     }
     {
@@ -102,6 +119,8 @@ int shootAll(const QDir &folder, int zoom)
         press(unans->findChild<Command *>(QStringLiteral("cmdSave")));
         clickRow(list, 1);
         ok &= shoot(*unans, folder, QStringLiteral("frmUnAns"), zoom);
+        enlarge(*unans);
+        ok &= shoot(*unans, folder, QStringLiteral("frmUnAns-enlarged"), zoom);
         delete unans;
     }
 

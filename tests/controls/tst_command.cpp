@@ -248,16 +248,24 @@ private Q_SLOTS:
         const QColor end = colour(Command::Grey);
         const int w = size.width();
         const int h = size.height();
-        for (const int x : { 0, 1, 2, w - 4, w - 3, w - 2 }) {
+        // One pixel wide at each end: the start colour at the top and bottom lines, the end
+        // colour two thirds of the way down, and no band of the start colour in between.
+        for (const int x : { 0, w - 2 }) {
             if (x != 0)
                 QCOMPARE(pixel(image, x, 0), start);
-            QCOMPARE(pixel(image, x, m - 4), end);
-            for (int y = m - 3; y < m; ++y)
-                QCOMPARE(pixel(image, x, y), start);
+            QCOMPARE(pixel(image, x, m - 1), end);
+            QCOMPARE(pixel(image, x, m), end);
             QCOMPARE(pixel(image, x, h - 3), start);
+            for (int y = 2; y < h - 3; ++y)
+                QVERIFY2(pixel(image, x, y).red() > 0, qPrintable(QString::number(y)));
         }
-        // Between the bars' ends the colour runs from one border colour to the other.
-        const QColor halfway = pixel(image, 1, (m - 4) / 2);
+        // Inside the borders the face runs to the ends: no dark bars beside them.
+        for (const int x : { 1, 2, w - 4, w - 3 }) {
+            for (int y = 2; y < h - 3; ++y)
+                QCOMPARE(pixel(image, x, y), pixel(image, 3, y));
+        }
+        // Between the border's ends the colour runs from one border colour to the other.
+        const QColor halfway = pixel(image, 0, (m - 1) / 2);
         QVERIFY(halfway.red() > 0 && halfway.red() < 128);
     }
 

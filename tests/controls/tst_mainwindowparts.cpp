@@ -49,6 +49,38 @@ private Q_SLOTS:
         QVERIFY(width <= 214);
     }
 
+    // Wide enough, the captions stand on one line and the tabs are one line tall; narrower, they
+    // wrap onto two again.
+    void captionsOnOneLineWhenTheyFit()
+    {
+        TabStrip strip;
+        const QStringList captions { "Chat Room Users", "Current Status", "Active Conversation" };
+        for (const QString &caption : captions)
+            strip.addTab(caption);
+        const QFontMetrics metrics(strip.font());
+        int textWidth = 0;
+        for (const QString &caption : captions)
+            textWidth += metrics.horizontalAdvance(caption);
+        QVERIFY(strip.oneLineWidth() >= textWidth);
+        QVERIFY(strip.oneLineWidth() > 214);
+
+        strip.setFixedWidth(strip.oneLineWidth());
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QVERIFY(strip.oneLine());
+        for (int i = 0; i < strip.count(); ++i) {
+            QVERIFY(strip.tabRect(i).height() < 2 * metrics.lineSpacing());
+            QVERIFY(strip.tabRect(i).width() >= metrics.horizontalAdvance(captions.at(i)));
+        }
+        QVERIFY(strip.sizeHint().height() < 2 * metrics.lineSpacing());
+
+        strip.setFixedWidth(214);
+        QTRY_VERIFY(!strip.oneLine());
+        for (int i = 0; i < strip.count(); ++i)
+            QTRY_VERIFY(strip.tabRect(i).height() >= 2 * metrics.lineSpacing());
+        QVERIFY(strip.sizeHint().height() >= 2 * metrics.lineSpacing());
+    }
+
     void statusPage()
     {
         StatusPage page;

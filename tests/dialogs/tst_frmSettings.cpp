@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -256,6 +257,40 @@ private Q_SLOTS:
         rig.dialog->ShowSettingsPage(0);
         QCOMPARE(rig.visiblePage(), 0);
         QVERIFY(rig.saved.isEmpty());
+    }
+
+    // A room or a message longer than its list is wide wraps onto more lines at the design
+    // size: no part of it lies beyond a scroll bar.
+    void longListTextsReadWhole_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a message") << "lstMsg"
+                                   << "AdvMode/10Msg";
+        QTest::newRow("a room") << "lstRooms"
+                                << "AdvMode/RoomList";
+    }
+    void longListTextsReadWhole()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, key);
+        const QString longText = "Hi everyone! Is anyone here up for a chat about music tonight?";
+        storeKeys({ { "General/Speed", "5" }, { key, "Hello," + longText + ",Bye," } });
+        Rig rig;
+        QVERIFY(rig.open(2));
+        QListWidget *shown = rig.list(list);
+        QCOMPARE(items(shown).value(1), longText);
+        QVERIFY(shown->horizontalScrollBar()->maximum() == 0
+            || !shown->horizontalScrollBar()->isVisible());
+        const QRect one = shown->visualItemRect(shown->item(0));
+        const QRect wrapped = shown->visualItemRect(shown->item(1));
+        QVERIFY(wrapped.right() <= shown->viewport()->width());
+        QVERIFY2(wrapped.height() >= 3 * one.height(),
+            qPrintable(QStringLiteral("%1 against %2").arg(wrapped.height()).arg(one.height())));
+        // The text's width fits the lines it is given.
+        const QFontMetrics metrics(shown->font());
+        QVERIFY(wrapped.width() * (wrapped.height() / one.height())
+            >= metrics.horizontalAdvance(longText));
     }
 
     void loadsTheStoreIntoTheControls()

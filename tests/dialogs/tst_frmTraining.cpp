@@ -2,6 +2,7 @@
 
 #include "controls/command.h"
 #include "dialogs/helplink.h"
+#include "settings/modsettings.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/urlcatcher.h"
 #include "trainingrig.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeView>
@@ -138,7 +140,11 @@ class tst_frmTraining : public QObject
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
-    void cleanup() { m_data.reset(); }
+    void cleanup()
+    {
+        modSettings::useStoreFile(QString());
+        m_data.reset();
+    }
 
     void appearance();
     void columnWidths_data();
@@ -158,6 +164,9 @@ private Q_SLOTS:
     void actionsWithAFilter();
     void longTextsShowWholeInATooltip();
     void columnsCanBeWidened();
+    void growsFromItsDesignSize();
+    void keepsItsSize_data();
+    void keepsItsSize();
     void closeWritesTheTable_data();
     void closeWritesTheTable();
     void escapeDoesNotClose();
@@ -169,12 +178,17 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TrainingData> m_data;
+    // The settings store, beside the data folder.
+    QTemporaryDir m_storeFolder;
 };
 
 void tst_frmTraining::init()
 {
     m_data = std::make_unique<TrainingData>();
     QVERIFY(m_data->isValid());
+    // A store of this test's own: a size kept by one test does not open the next one's dialog.
+    QFile::remove(m_storeFolder.filePath(QStringLiteral("settings.ini")));
+    modSettings::useStoreFile(m_storeFolder.filePath(QStringLiteral("settings.ini")));
 }
 
 void tst_frmTraining::appearance()
@@ -185,7 +199,7 @@ void tst_frmTraining::appearance()
     frmTraining &d = *rig.dialog;
 
     QCOMPARE(d.windowTitle(), "Conversation Training");
-    QCOMPARE(toolWindowFaults(&d), QStringList());
+    QCOMPARE(toolWindowFaults(&d, ToolWindowSize::AtLeastDesign), QStringList());
     QCOMPARE(d.font().family(), "Arial");
     QCOMPARE(d.font().pointSizeF(), 8.25);
 
@@ -656,6 +670,91 @@ void tst_frmTraining::columnsCanBeWidened()
     QCOMPARE(header->sectionResizeMode(1), QHeaderView::Interactive);
     header->resizeSection(0, 250);
     QCOMPARE(rig.lstTraining->columnWidth(0), 250);
+}
+
+// Larger than the design size, the list takes the extra room and the controls keep their
+// distances to the edges they belong to; from 900 pixels wide the list shows all four columns
+// whole. Never smaller than the design size.
+void tst_frmTraining::growsFromItsDesignSize()
+{
+    TrainingData::fill(Fruit);
+    Rig rig;
+    QVERIFY(rig.open());
+    frmTraining &d = *rig.dialog;
+    const QSize design = d.size();
+    QCOMPARE(design, QSize(378, 442));
+    const QSize list = rig.lstTraining->size();
+    const QRect add = rig.cmdAdd->geometry();
+    const QRect close = rig.cmdClose->geometry();
+    const QRect save = rig.cmdSave->geometry();
+    const QRect response3 = rig.boxes[3]->geometry();
+    auto *fEdit = rig.child<QGroupBox>("fEdit");
+    const QRect edit = fEdit->geometry();
+
+    d.resize(900, 600);
+    QTRY_COMPARE(d.size(), QSize(900, 600));
+    const QSize grown = d.size() - design;
+    QCOMPARE(rig.lstTraining->size(), list + grown);
+    QCOMPARE(rig.cmdAdd->geometry(), add.translated(grown.width(), grown.height()));
+    QCOMPARE(rig.cmdClose->geometry(), close.translated(grown.width(), grown.height()));
+    QCOMPARE(fEdit->geometry(), edit.adjusted(0, grown.height(), grown.width(), grown.height()));
+    QCOMPARE(rig.cmdSave->geometry(), save.translated(grown.width(), 0));
+    QCOMPARE(rig.boxes[3]->geometry(), response3.adjusted(0, 0, grown.width(), 0));
+    QVERIFY(rig.cmdAdd->mapTo(&d, QPoint(0, 0)).y() < fEdit->y());
+
+    int columns = 0;
+    for (int column = 0; column < 4; ++column) {
+        QVERIFY2(rig.lstTraining->columnWidth(column) >= frmTraining::columnWidthFor(342),
+            qPrintable(QStringLiteral("column %1: %2 of %3")
+                           .arg(column)
+                           .arg(rig.lstTraining->columnWidth(column))
+                           .arg(rig.lstTraining->viewport()->width())));
+        columns += rig.lstTraining->columnWidth(column);
+    }
+    QVERIFY(columns <= rig.lstTraining->viewport()->width());
+    QCOMPARE(rig.lstTraining->horizontalScrollBar()->maximum(), 0);
+
+    // Back to the design size, the columns are the design's again.
+    d.resize(design);
+    QTRY_COMPARE(rig.lstTraining->size(), list);
+    QCOMPARE(rig.lstTraining->columnWidth(0), frmTraining::columnWidthFor(list.width()));
+
+    d.resize(200, 100);
+    QCOMPARE(d.size(), design);
+}
+
+void tst_frmTraining::keepsItsSize_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QSize>("opened");
+    QTest::newRow("nothing stored: the design size") << QString() << QSize(378, 442);
+    QTest::newRow("a larger size") << "700x520" << QSize(700, 520);
+    QTest::newRow("smaller than the design: the design size") << "200x100" << QSize(378, 442);
+    QTest::newRow("wider only") << "600x300" << QSize(600, 442);
+    QTest::newRow("not a size") << "big" << QSize(378, 442);
+}
+
+// The size comes back from the store's "Window" section at the next opening; a close keeps it.
+void tst_frmTraining::keepsItsSize()
+{
+    QFETCH(QString, stored);
+    QFETCH(QSize, opened);
+    if (!stored.isEmpty())
+        modSettings::WriteSetting("Window", "frmTrainingSize", stored);
+    {
+        Rig rig;
+        QVERIFY(rig.open());
+        QCOMPARE(rig.dialog->size(), opened);
+        rig.dialog->resize(810, 650);
+        QTRY_COMPARE(rig.dialog->size(), QSize(810, 650));
+        pressOn(rig.cmdClose);
+        QVERIFY(rig.gone());
+    }
+    QCOMPARE(modSettings::ReadSetting("Window", "frmTrainingSize"), "810x650");
+    Rig again;
+    QVERIFY(again.open());
+    QCOMPARE(again.dialog->size(), QSize(810, 650));
+    QCOMPARE(again.lstTraining->height(), 160 + 650 - 442);
 }
 
 void tst_frmTraining::closeWritesTheTable_data()

@@ -2,6 +2,7 @@
 
 #include "controls/command.h"
 #include "dialogs/helplink.h"
+#include "settings/modsettings.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/urlcatcher.h"
 #include "training/entrytable.h"
@@ -118,7 +119,11 @@ class tst_frmUnAns : public QObject
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init();
-    void cleanup() { m_data.reset(); }
+    void cleanup()
+    {
+        modSettings::useStoreFile(QString());
+        m_data.reset();
+    }
 
     void appearance();
     void opening_data();
@@ -146,16 +151,22 @@ private Q_SLOTS:
     void suggestions();
     void aClickOnASuggestionFillsTheResponse();
     void aMessageTheTrainingAnswersSaysSo();
+    void growsAndKeepsItsSize();
     void helpLink();
 
 private:
     std::unique_ptr<TrainingData> m_data;
+    // The settings store, beside the data folder.
+    QTemporaryDir m_storeFolder;
 };
 
 void tst_frmUnAns::init()
 {
     m_data = std::make_unique<TrainingData>();
     QVERIFY(m_data->isValid());
+    // A store of this test's own: a size kept by one test does not open the next one's dialog.
+    QFile::remove(m_storeFolder.filePath(QStringLiteral("settings.ini")));
+    modSettings::useStoreFile(m_storeFolder.filePath(QStringLiteral("settings.ini")));
 }
 
 void tst_frmUnAns::appearance()
@@ -164,7 +175,7 @@ void tst_frmUnAns::appearance()
     QVERIFY(rig.open());
     frmUnAns &d = *rig.dialog;
     QCOMPARE(d.windowTitle(), " Unanswered Messages");
-    QCOMPARE(toolWindowFaults(&d), QStringList());
+    QCOMPARE(toolWindowFaults(&d, ToolWindowSize::AtLeastDesign), QStringList());
 
     QVERIFY(rig.lstUnAns && rig.txtMessage && rig.txtResponse1 && rig.cmdSave && rig.cmdClose);
     QVERIFY(rig.child<QGroupBox>("fEdit"));
@@ -373,6 +384,49 @@ void tst_frmUnAns::trainedResponsesAnswerAtOnce()
     QCOMPARE(modDatabase::FindResponse("do you like music", "Response1"), QString());
     rig.train();
     QCOMPARE(modDatabase::FindResponse("do you like music", "Response1"), "all kinds");
+}
+
+// Larger than the design size, the list takes the extra room, the boxes and the suggestions the
+// extra width; never smaller; the size comes back at the next opening.
+void tst_frmUnAns::growsAndKeepsItsSize()
+{
+    TrainingData::fill(Trained);
+    writeUnanswered({ "hello you", "b" });
+    QSize design;
+    {
+        Rig rig;
+        QVERIFY(rig.open());
+        frmUnAns &d = *rig.dialog;
+        design = d.size();
+        QCOMPARE(design, QSize(376, 424));
+        const QSize list = rig.lstUnAns->size();
+        const QRect train = rig.cmdClose->geometry();
+        const QRect response = rig.txtResponse1->geometry();
+        auto *suggestion = rig.child<QPushButton>("cmdSuggestion1");
+        const QRect suggested = suggestion->geometry();
+
+        d.resize(900, 640);
+        QTRY_COMPARE(d.size(), QSize(900, 640));
+        const QSize grown = d.size() - design;
+        QCOMPARE(rig.lstUnAns->size(), list + grown);
+        QCOMPARE(rig.cmdClose->geometry(), train.translated(grown.width(), grown.height()));
+        QCOMPARE(rig.txtResponse1->geometry(), response.adjusted(0, 0, grown.width(), 0));
+        QCOMPARE(suggestion->geometry(), suggested.adjusted(0, 0, grown.width(), 0));
+        QVERIFY(rig.lstUnAns->columnWidth(0) + rig.lstUnAns->columnWidth(1)
+            <= rig.lstUnAns->viewport()->width());
+        QVERIFY(rig.lstUnAns->columnWidth(0) > 166);
+
+        d.resize(100, 100);
+        QCOMPARE(d.size(), design);
+        d.resize(640, 500);
+        QTRY_COMPARE(d.size(), QSize(640, 500));
+        QVERIFY(d.close());
+        QVERIFY(rig.gone());
+    }
+    QCOMPARE(modSettings::ReadSetting("Window", "frmUnAnsSize"), "640x500");
+    Rig again;
+    QVERIFY(again.open());
+    QCOMPARE(again.dialog->size(), QSize(640, 500));
 }
 
 void tst_frmUnAns::closeQuestion_data()

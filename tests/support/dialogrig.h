@@ -51,10 +51,14 @@ public:
     QPointer<Dialog> dialog;
 };
 
-// What keeps a dialog from being a modeless tool window of a fixed size, as every dialog but
-// the modal ones is: not a tool window (in the task bar), a minimise or maximise button, a size
-// that can change, no delete on close, modal. Empty when nothing does.
-inline QStringList toolWindowFaults(const QWidget *dialog)
+// What keeps a dialog from being a modeless tool window, of a fixed size or (AtLeastDesign, the
+// training dialogs) shown at its design size and growing from it: not a tool window (in the task
+// bar), a minimise or maximise button, a size that can change (that cannot grow, or not its least),
+// no delete on close, modal. Empty when nothing does.
+enum class ToolWindowSize { Fixed, AtLeastDesign };
+
+inline QStringList toolWindowFaults(
+    const QWidget *dialog, ToolWindowSize sizing = ToolWindowSize::Fixed)
 {
     QStringList faults;
     if (!(dialog->windowFlags() & Qt::Tool))
@@ -63,8 +67,12 @@ inline QStringList toolWindowFaults(const QWidget *dialog)
         faults << QStringLiteral("a minimise button");
     if (dialog->windowFlags() & Qt::WindowMaximizeButtonHint)
         faults << QStringLiteral("a maximise button");
-    if (dialog->minimumSize() != dialog->maximumSize())
+    if (sizing == ToolWindowSize::Fixed && dialog->minimumSize() != dialog->maximumSize())
         faults << QStringLiteral("not of a fixed size");
+    if (sizing == ToolWindowSize::AtLeastDesign
+        && (dialog->minimumSize() != dialog->size()
+            || dialog->maximumSize() == dialog->minimumSize()))
+        faults << QStringLiteral("not resizable from its design size");
     if (!dialog->testAttribute(Qt::WA_DeleteOnClose))
         faults << QStringLiteral("not deleted on close");
     if (dialog->isModal())

@@ -61,13 +61,18 @@ void tst_trainingtablemodel::showsTheTableLive()
     fill({ "a", "b" });
     TrainingTableModel model(*store);
     QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.columnCount(), 4);
     QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Message");
     QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Response1");
+    QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Response2");
+    QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Response3");
     QCOMPARE(model.index(1, 0).data().toString(), "b");
     QCOMPARE(model.index(1, 1).data().toString(), "b!");
     table().setEntry(0, { "a", "one", "two", "" });
     QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(), "one\ntwo");
+    QCOMPARE(model.index(0, 2).data().toString(), "two");
+    QCOMPARE(model.index(0, 2).data(Qt::ToolTipRole).toString(), "two");
+    QCOMPARE(model.index(0, 3).data().toString(), "");
 }
 
 void tst_trainingtablemodel::editsReachEveryViewAndTheTable()

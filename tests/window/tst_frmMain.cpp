@@ -191,6 +191,8 @@ private Q_SLOTS:
     void activityWindowOneAtATime();
     void statusTextClickOpensItsHistory();
     void errorHeldOnTheStatusLine();
+    void activityWindowOpensOverTheMainWindow();
+    void tabCaptionsOnOneLineWhenWide();
 
 private:
     template<typename T> T *find(const char *name) const
@@ -1720,6 +1722,58 @@ void tst_frmMain::errorHeldOnTheStatusLine()
     board->releaseHold();
     QCOMPARE(statusLine(), QStringLiteral("Received PM from amy"));
     board->setClocks({}, {});
+}
+
+// In a window wide enough, the right column widens and the tab captions stand on one line; at
+// the design size they wrap onto two.
+void tst_frmMain::tabCaptionsOnOneLineWhenWide()
+{
+    QVERIFY(showActive());
+    auto *tabs = find<QTabBar>("tbTabStrip");
+    const int lineSpacing = QFontMetrics(tabs->font()).lineSpacing();
+    QVERIFY(tabs->tabRect(0).height() >= 2 * lineSpacing);
+    QVERIFY(tabs->height() >= 2 * lineSpacing);
+
+    m_window->resize(1280, 700);
+    QTRY_COMPARE(m_window->size(), QSize(1280, 700));
+    QTRY_VERIFY(tabs->height() < 2 * lineSpacing);
+    for (int i = 0; i < tabs->count(); ++i) {
+        QVERIFY(tabs->tabRect(i).height() < 2 * lineSpacing);
+        QVERIFY(tabs->tabRect(i).width()
+            >= QFontMetrics(tabs->font()).horizontalAdvance(tabs->tabText(i)));
+    }
+    // The pages below stand as wide as the tabs, the chat log keeps the most of the width.
+    auto *users = find<QTreeView>("lstChatters");
+    QCOMPARE(users->width(), tabs->width());
+    QVERIFY(find<QTextEdit>("txtChat")->width() >= 1280 / 2);
+    QCOMPARE(users->columnWidth(0), users->width() - 2 * users->frameWidth());
+
+    m_window->resize(640, 340);
+    QTRY_VERIFY(tabs->tabRect(0).height() >= 2 * lineSpacing);
+    QTRY_VERIFY(tabs->height() >= 2 * lineSpacing);
+    QCOMPARE(tabs->width(), 214);
+}
+
+// The activity window opens over the main window, centred on it, wherever that stands.
+void tst_frmMain::activityWindowOpensOverTheMainWindow()
+{
+    QVERIFY(showActive());
+    m_window->setGeometry(QRect(130, 90, 700, 420));
+    QTRY_COMPARE(m_window->geometry(), QRect(130, 90, 700, 420));
+    action("actionActivity")->trigger();
+    auto *activity = m_window->findChild<QWidget *>(QStringLiteral("activityWindow"));
+    QVERIFY(activity);
+    QVERIFY(QTest::qWaitForWindowExposed(activity));
+    const QRect main = m_window->geometry();
+    const QRect placed = activity->geometry();
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(main.contains(placed), qPrintable(text(placed) + " in " + text(main)));
+    QVERIFY2(qAbs(placed.center().x() - main.center().x()) <= 1,
+        qPrintable(text(placed) + " in " + text(main)));
+    QVERIFY(qAbs(placed.center().y() - main.center().y()) <= 1);
+    activity->close();
 }
 
 QTEST_MAIN(tst_frmMain)

@@ -1,10 +1,11 @@
 // Writes PNGs of the main window at work, one per page of its tab strip, so that its layout can
 // be checked by eye: frmMain-users.png, frmMain-status.png, frmMain-conversations.png, and
-// frmMain-enlarged.png at 960 by 560; first-start.png, the settings dialog in front of the
-// window at a first start; frmMain-failed-login.png, after a login to a server not there.
-// A chat server with simulated chatters runs in this process; the bot logs in, joins their
-// room, hears them talk and answers a private message from a visitor.
-// Usage: frmmain_shot [folder]; runs on any platform plugin, offscreen included.
+// frmMain-enlarged.png at 960 by 560, frmMain-wide.png at 1280 by 640 (the tab captions on one
+// line) with the activity window opened over it in frmMain-activity.png; first-start.png, the
+// settings dialog in front of the window at a first start; frmMain-failed-login.png, after a login
+// to a server not there. A chat server with simulated chatters runs in this process; the bot logs
+// in, joins their room, hears them talk and answers a private message from a visitor. Usage:
+// frmmain_shot [folder]; runs on any platform plugin, offscreen included.
 
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
@@ -18,6 +19,8 @@
 #include "settings/settingskeeper.h"
 #include "training/modDatabase.h"
 #include "window/frmMain.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -96,6 +99,8 @@ bool shoot(frmMain &window, int tab, const QDir &folder, const QString &file)
     QCoreApplication::processEvents();
     return write(window.grab().toImage(), folder, file);
 }
+
+QImage screenOf(const QList<QWidget *> &windows);
 
 bool run(const QDir &folder)
 {
@@ -177,7 +182,26 @@ bool run(const QDir &folder)
     // Larger than the design's size: the chat log takes the width, the lists the height.
     window.resize(960, 560);
     waitFor([&] { return window.size() == QSize(960, 560); }, 2000);
-    return shoot(window, 0, folder, QStringLiteral("frmMain-enlarged.png"));
+    if (!shoot(window, 0, folder, QStringLiteral("frmMain-enlarged.png")))
+        return false;
+    // Wide: the right column widens so that the tab captions stand on one line.
+    window.resize(1280, 640);
+    waitFor([&] { return window.size() == QSize(1280, 640); }, 2000);
+    if (!shoot(window, 1, folder, QStringLiteral("frmMain-wide.png")))
+        return false;
+    // Tools > Activity: the window opens over the main window.
+    for (QAction *action : window.findChildren<QAction *>()) {
+        if (action->objectName() == QStringLiteral("actionActivity"))
+            action->trigger();
+    }
+    QWidget *activity = window.findChild<QWidget *>(QStringLiteral("activityWindow"));
+    if (!activity)
+        return fail(QStringLiteral("the activity window did not open"));
+    QCoreApplication::processEvents();
+    const bool ok
+        = write(screenOf({ &window, activity }), folder, QStringLiteral("frmMain-activity.png"));
+    activity->close();
+    return ok;
 }
 
 // The windows on screen, each drawn at its place, on the desktop's background.
