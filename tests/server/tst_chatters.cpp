@@ -1,4 +1,5 @@
 #include "tests/support/serverfixture.h"
+#include "tests/support/spystrings.h"
 
 #include "server/chatters.h"
 
@@ -66,10 +67,7 @@ private Q_SLOTS:
         QSignalSpy entered(alice.get(), &WSock::UserEntered);
         QSignalSpy pms(alice.get(), &WSock::ReceivedPrivateMessage);
         QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
-        QStringList listed;
-        for (const QList<QVariant> &args : entered)
-            listed.append(args.constFirst().toString());
-        QCOMPARE(listed, chatters.names() + QStringList { QStringLiteral("alice") });
+        QCOMPARE(spyStrings(entered), chatters.names() + QStringList { QStringLiteral("alice") });
 
         QTRY_COMPARE(pms.size(), 3);
         QStringList greeters;
