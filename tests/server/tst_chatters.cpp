@@ -50,9 +50,8 @@ class tst_SimulatedChatters : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_server = std::make_unique<YchtServer>(testSettings());
-        QString error;
-        QVERIFY(m_server->listen(&error));
+        m_server = startServer();
+        QVERIFY(m_server);
     }
     void cleanup() { m_server.reset(); }
 

@@ -10,15 +10,6 @@ using namespace Ycht;
 
 namespace {
 
-std::unique_ptr<YchtServer> startServer(const ServerSettings &settings = testSettings())
-{
-    auto server = std::make_unique<YchtServer>(settings);
-    QString error;
-    if (!server->listen(&error))
-        return nullptr;
-    return server;
-}
-
 // A server with alice and bobby logged in.
 struct AliceAndBobby
 {

@@ -212,9 +212,9 @@ void tst_frmMain::initTestCase()
     storeBuiltIn({ { QStringLiteral("General/StartInAdv"), QStringLiteral("0") } });
     modDatabase::setDataFolder(m_folder.path());
 
-    m_server = std::make_unique<YchtServer>(testSettings());
     QString error;
-    QVERIFY2(m_server->listen(&error), qPrintable(error));
+    m_server = startServer(testSettings(), &error);
+    QVERIFY2(m_server, qPrintable(error));
 }
 
 void tst_frmMain::init()
