@@ -38,22 +38,6 @@ inline bool waitFor(const std::function<bool()> &done, int ms)
     return true;
 }
 
-// Starts a chat server child set up to listen on ports the system picks, and reads them from its
-// first two lines; false when it did not start or printed no listener lines within `ms`.
-inline bool startYchtd(QProcess &ychtd, int ms, quint16 *loginPort, quint16 *chatPort)
-{
-    ychtd.start();
-    if (!ychtd.waitForStarted())
-        return false;
-    QStringList lines;
-    waitFor([&] { return takeListenerLines(ychtd, &lines); }, ms);
-    if (lines.size() < 2)
-        return false;
-    *loginPort = listenerPort(lines[0]);
-    *chatPort = listenerPort(lines[1]);
-    return true;
-}
-
 // Runs the event loop for a while.
 inline void spin(int ms)
 {

@@ -66,11 +66,9 @@ class Ychtd
 {
 public:
     explicit Ychtd(const QString &program, const QStringList &more = {})
+        : m_program(program)
+        , m_more(more)
     {
-        m_process.setProgram(program);
-        m_process.setArguments(QStringList { QStringLiteral("--login-port"), QStringLiteral("0"),
-                                   QStringLiteral("--chat-port"), QStringLiteral("0") }
-            + more);
         m_process.setStandardErrorFile(QProcess::nullDevice());
     }
     ~Ychtd()
@@ -80,18 +78,19 @@ public:
     }
     bool start()
     {
-        quint16 loginPort = 0;
-        quint16 chatPort = 0;
-        if (!Bench::startYchtd(m_process, Patience, &loginPort, &chatPort))
+        const QStringList lines = startYchtd(m_process, m_program, m_more, Patience);
+        if (lines.size() < 2)
             return false;
-        login = QStringLiteral("127.0.0.1:%1").arg(loginPort);
-        chat = QStringLiteral("127.0.0.1:%1").arg(chatPort);
+        login = QStringLiteral("127.0.0.1:%1").arg(listenerPort(lines[0]));
+        chat = QStringLiteral("127.0.0.1:%1").arg(listenerPort(lines[1]));
         return true;
     }
     QString login;
     QString chat;
 
 private:
+    QString m_program;
+    QStringList m_more;
     QProcess m_process;
 };
 

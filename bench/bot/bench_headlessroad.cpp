@@ -171,18 +171,17 @@ int main(int argc, char *argv[])
     modSettings::write(values);
     modSettings::useStoreFile(QString());
 
-    Program server(true);
-    server.process.start(parser.value(ychtdOption),
-        { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--chat-port"),
-            QStringLiteral("0"), QStringLiteral("--flood"), QStringLiteral("0"),
-            QStringLiteral("--room-capacity"), QString::number(senderCount + 10) });
-    if (!Bench::waitFor([&] { return server.out.count('\n') >= 2; }, 10000)) {
+    Program server(false);
+    const QStringList listeners = startYchtd(server.process, parser.value(ychtdOption),
+        { QStringLiteral("--flood"), QStringLiteral("0"), QStringLiteral("--room-capacity"),
+            QString::number(senderCount + 10) },
+        10000);
+    if (listeners.size() < 2) {
         std::fprintf(stderr, "bench_headlessroad: the server did not start\n");
         return 1;
     }
-    const QList<QByteArray> listeners = server.out.trimmed().split('\n');
-    const QString login = QString::fromLatin1(listeners.at(0).split(' ').at(1));
-    const QString chat = QString::fromLatin1(listeners.at(1).split(' ').at(1));
+    const QString login = listenerAddress(listeners.at(0));
+    const QString chat = listenerAddress(listeners.at(1));
 
     Program bot(readConsole);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -64,11 +64,8 @@ class Server
 public:
     Server(const QString &logPath, int fileLimit, const QStringList &arguments)
         : m_logPath(logPath)
+        , m_arguments(arguments)
     {
-        m_process.setProgram(QStringLiteral(YCHTD_PATH));
-        m_process.setArguments(QStringList { QStringLiteral("--login-port"), QStringLiteral("0"),
-                                   QStringLiteral("--chat-port"), QStringLiteral("0") }
-            + arguments);
         m_process.setStandardErrorFile(logPath);
         m_process.setChildProcessModifier([fileLimit] {
             if (fileLimit > 0) {
@@ -86,7 +83,16 @@ public:
         }
     }
 
-    bool start() { return Bench::startYchtd(m_process, 20000, &loginPort, &chatPort); }
+    bool start()
+    {
+        const QStringList lines
+            = startYchtd(m_process, QStringLiteral(YCHTD_PATH), m_arguments, 20000);
+        if (lines.size() < 2)
+            return false;
+        loginPort = listenerPort(lines[0]);
+        chatPort = listenerPort(lines[1]);
+        return true;
+    }
 
     Usage usage() const { return Bench::processUsage(m_process.processId()); }
 
@@ -104,6 +110,7 @@ public:
 private:
     QProcess m_process;
     QString m_logPath;
+    QStringList m_arguments;
 };
 
 // --- The good pair --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "chat/wsock.h"
 #include "core/product.h"
 #include "tests/support/chatmember.h"
+#include "tests/support/ychtdoutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,21 +167,11 @@ private Q_SLOTS:
         const QString bin = m_prefix.filePath(QStringLiteral("bin/"));
 
         QProcess server;
-        server.start(bin + QStringLiteral("ychtd"),
-            { QStringLiteral("--login-port"), QStringLiteral("0"), QStringLiteral("--chat-port"),
-                QStringLiteral("0") });
-        QByteArray listeners;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                listeners += server.readAllStandardOutput();
-                return listeners.count('\n') >= 2 || server.state() == QProcess::NotRunning;
-            },
-            Patience));
-        const QList<QByteArray> lines = listeners.trimmed().split('\n');
-        QVERIFY(lines.size() == 2 && lines.at(0).startsWith("login ")
-            && lines.at(1).startsWith("chat "));
-        const QString login = QString::fromLatin1(lines.at(0).split(' ').at(1));
-        const QString chat = QString::fromLatin1(lines.at(1).split(' ').at(1));
+        const QStringList lines = startYchtd(server, bin + QStringLiteral("ychtd"), {}, Patience);
+        QVERIFY(lines.size() == 2 && lines.at(0).startsWith(QLatin1String("login "))
+            && lines.at(1).startsWith(QLatin1String("chat ")));
+        const QString login = listenerAddress(lines.at(0));
+        const QString chat = listenerAddress(lines.at(1));
 
         ChatMember alice(login, chat, QStringLiteral("alice"), QStringLiteral("pw"));
         QVERIFY(alice.logInAndJoin(QStringLiteral("Lounge"), Patience));

@@ -102,15 +102,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-inline std::unique_ptr<YchtServer> startServer(ServerSettings settings = testSettings())
-{
-    auto server = std::make_unique<YchtServer>(settings);
-    QString error;
-    if (!server->listen(&error))
-        return nullptr;
-    return server;
-}
-
 // Logs the bot in to the server and waits until the join that the connection asks for is done.
 inline bool botJoined(
     BotController &bot, const YchtServer &server, const QString &user = QStringLiteral("natbot"))

@@ -1,6 +1,7 @@
 #include "botrig.h"
 #include "tests/support/failedlogin.h"
 #include "tests/support/scriptedpeer.h"
+#include "tests/support/spystrings.h"
 
 #include "bot/botactivity.h"
 #include "bot/chatlog.h"
@@ -20,14 +21,6 @@ const QString Title = QStringLiteral("Natterly 2.00");
 QString title(const QString &state)
 {
     return Title + QStringLiteral(" ( ") + state + QStringLiteral(" )");
-}
-
-QStringList strings(const QSignalSpy &spy)
-{
-    QStringList out;
-    for (const QList<QVariant> &args : spy)
-        out.append(args.constFirst().toString());
-    return out;
 }
 
 // On/off of tmrRoomPost, tmrRoomChange and tmrSendPM, as "on off on".
@@ -151,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(bot.BotMode(), mode);
         QCOMPARE(bot.board()->modeButtonCaption(),
             QString::fromLatin1(ModeTimers::Modes[mode - 1].buttonCaption));
-        QCOMPARE(strings(lines), statusLines);
+        QCOMPARE(spyStrings(lines), statusLines);
         QCOMPARE(bot.board()->statusLine(), "Not Connected");
         QCOMPARE(bot.CurrentRoom(), room);
         QCOMPARE(bot.keeper()->settings().RoomList, rooms);
@@ -227,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(s.DummyMsg, "Hi");
         QCOMPARE(s.DefaultResponse, "ok");
         QCOMPARE(
-            strings(lines), QStringList({ "Starting in Simple Answer Mode.", "Not Connected" }));
+            spyStrings(lines), QStringList({ "Starting in Simple Answer Mode.", "Not Connected" }));
         QCOMPARE(bot.timers()->tmrSendPM()->interval(), 3000);
     }
 
@@ -380,7 +373,7 @@ private Q_SLOTS:
         QSignalSpy modes(bot.board(), &StatusBoard::modeChanged);
         bot.SelectMode(to);
         QVERIFY(!bot.BotRunning());
-        QCOMPARE(strings(lines), QStringList { "Stopped" });
+        QCOMPARE(spyStrings(lines), QStringList { "Stopped" });
         QCOMPARE(bot.board()->title(), title("Stopped"));
         QCOMPARE(bot.board()->startStopCaption(), "Start Bot");
         QCOMPARE(bot.BotMode(), to);
@@ -455,9 +448,9 @@ private Q_SLOTS:
 
         QVERIFY(bot.isConnected());
         QCOMPARE(server->roomOf(QStringLiteral("natbot")), room);
-        QCOMPARE(strings(lines),
+        QCOMPARE(spyStrings(lines),
             QStringList({ "Connected. Joining Room " + room, "Join Successfull", "Started" }));
-        QCOMPARE(strings(titles),
+        QCOMPARE(spyStrings(titles),
             QStringList({ title("Connected"), title("Started"), title("Room : " + room) }));
         QCOMPARE(bot.chatters()->header(), room);
         QCOMPARE(bot.chatters()->names(), QStringList({ "amy", "natbot" }));
@@ -592,7 +585,7 @@ private Q_SLOTS:
         QCOMPARE(bot.board()->statusLine(), ReplyEngine::asOneLine(text));
         QVERIFY(!bot.board()->statusLine().contains(QLatin1Char('\n')));
         QVERIFY(!bot.board()->statusLine().contains(QLatin1Char('\r')));
-        QCOMPARE(strings(lines).count(bot.board()->statusLine()), 1);
+        QCOMPARE(spyStrings(lines).count(bot.board()->statusLine()), 1);
         if (way == FailedLogin::WrongPassword)
             QVERIFY2(bot.board()->statusLine().contains(QLatin1String("Password")), qPrintable(text));
         if (silent)
@@ -616,11 +609,11 @@ private Q_SLOTS:
         QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         for (int tick = 0; tick < 3; ++tick)
             bot.tmrRoomPost_Elapsed();
-        QCOMPARE(strings(lines), QStringList { WSock::NotConnectedText });
+        QCOMPARE(spyStrings(lines), QStringList { WSock::NotConnectedText });
         bot.StartStop();
         bot.tmrRoomPost_Elapsed();
         bot.tmrRoomPost_Elapsed();
-        QCOMPARE(strings(lines),
+        QCOMPARE(spyStrings(lines),
             QStringList({ WSock::NotConnectedText, "Started", WSock::NotConnectedText }));
         QCOMPARE(bot.board()->statusLine(), WSock::NotConnectedText);
     }
@@ -694,7 +687,7 @@ private Q_SLOTS:
         QCOMPARE(bot.CurrentRoom(), "India:1");
         QCOMPARE(bot.chatters()->header(), "Programming");
         QCOMPARE(bot.board()->title(), title("Room : India:1"));
-        QCOMPARE(strings(lines), QStringList { "Join Successfull" });
+        QCOMPARE(spyStrings(lines), QStringList { "Join Successfull" });
         QCOMPARE(timerStates(bot), "off on off");
 
         bot.StartStop();

@@ -1,4 +1,5 @@
 #include "botrig.h"
+#include "tests/support/spystrings.h"
 
 #include "bot/reconnector.h"
 #include "tests/support/scriptedpeer.h"
@@ -32,14 +33,6 @@ quint16 deadPort()
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
-}
-
-QStringList strings(const QSignalSpy &spy)
-{
-    QStringList out;
-    for (const QList<QVariant> &args : spy)
-        out.append(args.constFirst().toString());
-    return out;
 }
 
 // Reconnection on, with short pauses and a short wait for a login's answer.
@@ -93,7 +86,7 @@ private Q_SLOTS:
         QSignalSpy connected(bot.YCht(), &WSock::Connected);
         server.reset();
         QVERIFY(connected.wait(10000));
-        QCOMPARE(strings(lines), QStringList { "Disconnected" });
+        QCOMPARE(spyStrings(lines), QStringList { "Disconnected" });
         QVERIFY(!bot.reconnector().isWaiting());
         QVERIFY(bot.BotRunning());
         QVERIFY(!lines.wait(300));
@@ -139,7 +132,7 @@ private Q_SLOTS:
         server.reset();
         QVERIFY(waiting.wait(10000));
         QCOMPARE(lines.mid(0, 2).size(), 2);
-        QCOMPARE(strings(lines).mid(0, 2),
+        QCOMPARE(spyStrings(lines).mid(0, 2),
             QStringList({ "Disconnected",
                 Reconnector::waitingText(waiting.constFirst().constFirst().toInt()) }));
 
@@ -148,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(joined.wait(10000));
         QCOMPARE(joined.constFirst().constFirst().toString(), "Lounge");
         QCOMPARE(server->roomOf(QStringLiteral("natbot")), "Lounge");
-        QVERIFY(strings(lines).contains(Reconnector::AttemptText));
+        QVERIFY(spyStrings(lines).contains(Reconnector::AttemptText));
         QCOMPARE(bot.board()->statusLine(), "Join Successfull");
         QCOMPARE(int(bot.BotMode()), mode);
         QCOMPARE(bot.BotRunning(), running);
@@ -224,11 +217,11 @@ private Q_SLOTS:
             QVERIFY2(delay >= pauses.at(i) * 0.8 - 1 && delay <= pauses.at(i) * 1.2 + 1,
                 qPrintable(QStringLiteral("pause %1: %2 ms").arg(i).arg(delay)));
             drawn = drawn || delay != pauses.at(i);
-            QVERIFY(strings(lines).contains(Reconnector::waitingText(delay)));
+            QVERIFY(spyStrings(lines).contains(Reconnector::waitingText(delay)));
         }
         QVERIFY(drawn);
         QVERIFY(bot.reconnector().attempts() >= pauses.size() - 1);
-        QVERIFY(!strings(lines).contains(Reconnector::RefusedText));
+        QVERIFY(!spyStrings(lines).contains(Reconnector::RefusedText));
 
         // A login by hand starts again from the shortest pause; turned off, nothing waits.
         bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
@@ -274,7 +267,7 @@ private Q_SLOTS:
             bot.login(QStringLiteral("natbot"), QStringLiteral("wrong"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(bot.reconnector().refused(), 10000);
-        QCOMPARE(strings(errors).constLast(), WSock::LoginFailedText);
+        QCOMPARE(spyStrings(errors).constLast(), WSock::LoginFailedText);
         QCOMPARE(bot.board()->statusLine(), Reconnector::RefusedText);
         QVERIFY(!bot.reconnector().isWaiting());
         const int attempts = bot.reconnector().attempts();
@@ -334,7 +327,7 @@ private Q_SLOTS:
         bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
         QVERIFY(errors.wait(5000));
         if (!retried) {
-            QCOMPARE(strings(errors), QStringList { WSock::LoginFailedText });
+            QCOMPARE(spyStrings(errors), QStringList { WSock::LoginFailedText });
             QVERIFY(bot.reconnector().refused());
             QCOMPARE(bot.board()->statusLine(), Reconnector::RefusedText);
             QVERIFY(!bot.reconnector().isWaiting());
@@ -352,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(peer.requests.size(), 2);
         QCOMPARE(bot.reconnector().attempts(), 1);
         QCOMPARE(errors.size(), 1);
-        QVERIFY(!strings(errors).contains(WSock::LoginFailedText));
+        QVERIFY(!spyStrings(errors).contains(WSock::LoginFailedText));
     }
 
     // The setting as stored, each way of giving it, and the settings dialog's save.

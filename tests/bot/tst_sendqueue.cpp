@@ -1,4 +1,5 @@
 #include "botrig.h"
+#include "tests/support/spystrings.h"
 
 #include "bot/chatlog.h"
 #include "bot/replyengine.h"
@@ -631,7 +632,7 @@ private Q_SLOTS:
 
         QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
         bot.ycht_ReceivedPrivateMessage(QStringLiteral("Bob"), QStringLiteral("hi"));
-        QCOMPARE(strings(lines), QStringList { "Received PM from Bob" });
+        QCOMPARE(spyStrings(lines), QStringList { "Received PM from Bob" });
         QCOMPARE(bot.chatLog()->pieces().size(), pieces);
         QCOMPARE(modDatabase::ReadUnanswered().size(), 3);
         QCOMPARE(bot.sendQueue().unansweredCount(), 1u);
@@ -702,7 +703,7 @@ private Q_SLOTS:
 
         QVERIFY(bot.isConnected());
         QVERIFY(botConnected.isEmpty());
-        QVERIFY2(botErrors.isEmpty(), qPrintable(strings(botErrors).join(QLatin1Char('|'))));
+        QVERIFY2(botErrors.isEmpty(), qPrintable(spyStrings(botErrors).join(QLatin1Char('|'))));
         QVERIFY(server->isOnline(QStringLiteral("natbot")));
         QVERIFY(bot.sendQueue().peakLength() <= Bound);
         QVERIFY(bot.sendQueue().droppedCount() > 0);
@@ -904,14 +905,6 @@ private:
             m_order.append(sent.size() > before ? sent.constLast() : room.takeFirst());
         }
         return dropped;
-    }
-
-    static QStringList strings(const QSignalSpy &spy)
-    {
-        QStringList out;
-        for (const QList<QVariant> &args : spy)
-            out.append(args.constFirst().toString());
-        return out;
     }
 };
 

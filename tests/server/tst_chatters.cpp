@@ -1,4 +1,5 @@
 #include "tests/support/serverfixture.h"
+#include "tests/support/spystrings.h"
 
 #include "server/chatters.h"
 
@@ -49,9 +50,8 @@ class tst_SimulatedChatters : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_server = std::make_unique<YchtServer>(testSettings());
-        QString error;
-        QVERIFY(m_server->listen(&error));
+        m_server = startServer();
+        QVERIFY(m_server);
     }
     void cleanup() { m_server.reset(); }
 
@@ -66,10 +66,7 @@ private Q_SLOTS:
         QSignalSpy entered(alice.get(), &WSock::UserEntered);
         QSignalSpy pms(alice.get(), &WSock::ReceivedPrivateMessage);
         QVERIFY(joined(alice.get(), QStringLiteral("Lounge")));
-        QStringList listed;
-        for (const QList<QVariant> &args : entered)
-            listed.append(args.constFirst().toString());
-        QCOMPARE(listed, chatters.names() + QStringList { QStringLiteral("alice") });
+        QCOMPARE(spyStrings(entered), chatters.names() + QStringList { QStringLiteral("alice") });
 
         QTRY_COMPARE(pms.size(), 3);
         QStringList greeters;

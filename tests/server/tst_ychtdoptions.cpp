@@ -170,23 +170,18 @@ private Q_SLOTS:
     void programPrintsItsListeners()
     {
         QProcess ychtd;
-        ychtd.setProgram(QStringLiteral(YCHTD_PATH));
-        ychtd.setArguments({ QStringLiteral("--login-port"), QStringLiteral("0"),
-            QStringLiteral("--chat-port"), QStringLiteral("0"), QStringLiteral("--chatters"),
-            QStringLiteral("2"), QStringLiteral("--room"), QStringLiteral("Lounge"),
-            QStringLiteral("--reply-ms"), QStringLiteral("0") });
         ychtd.setProcessChannelMode(QProcess::SeparateChannels);
-        ychtd.start();
-        QVERIFY(ychtd.waitForStarted());
-        QStringList lines;
-        QVERIFY(QTest::qWaitFor([&] { return takeListenerLines(ychtd, &lines); }, 20000));
+        const QStringList lines = startYchtd(ychtd, QStringLiteral(YCHTD_PATH),
+            { QStringLiteral("--chatters"), QStringLiteral("2"), QStringLiteral("--room"),
+                QStringLiteral("Lounge"), QStringLiteral("--reply-ms"), QStringLiteral("0") },
+            20000);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].startsWith(QLatin1String("login 127.0.0.1:")));
         QVERIFY(lines[1].startsWith(QLatin1String("chat 127.0.0.1:")));
 
         WSock alice;
-        alice.setServer_Login(lines[0].section(QLatin1Char(' '), 1));
-        alice.setServer_Chat(lines[1].section(QLatin1Char(' '), 1));
+        alice.setServer_Login(listenerAddress(lines[0]));
+        alice.setServer_Chat(listenerAddress(lines[1]));
         alice.setLogin_Username(QStringLiteral("alice"));
         alice.setLogin_Password(QStringLiteral("pw"));
         QSignalSpy pms(&alice, &WSock::ReceivedPrivateMessage);

@@ -38,10 +38,6 @@ public:
 
     bool start(const QStringList &arguments)
     {
-        m_process.setProgram(QStringLiteral(YCHTD_PATH));
-        m_process.setArguments(QStringList { QStringLiteral("--login-port"), QStringLiteral("0"),
-                                   QStringLiteral("--chat-port"), QStringLiteral("0") }
-            + arguments);
         if (stderrFd >= 0)
             m_process.setStandardErrorFile(QProcess::nullDevice());
         const int limit = fileLimit;
@@ -54,16 +50,12 @@ public:
             if (errFd >= 0)
                 ::dup2(errFd, 2);
         });
-        m_process.start();
-        if (!m_process.waitForStarted())
+        const QStringList lines
+            = startYchtd(m_process, QStringLiteral(YCHTD_PATH), arguments, 20000);
+        if (lines.size() < 2)
             return false;
-        QStringList lines;
-        const bool ready
-            = QTest::qWaitFor([&] { return takeListenerLines(m_process, &lines); }, 20000);
-        if (!ready || lines.size() < 2)
-            return false;
-        m_login = lines[0].section(QLatin1Char(' '), 1);
-        m_chat = lines[1].section(QLatin1Char(' '), 1);
+        m_login = listenerAddress(lines[0]);
+        m_chat = listenerAddress(lines[1]);
         return true;
     }
 

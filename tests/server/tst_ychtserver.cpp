@@ -1,4 +1,5 @@
 #include "tests/support/serverfixture.h"
+#include "tests/support/spystrings.h"
 
 #include "server/httplogin.h"
 
@@ -8,15 +9,6 @@ using namespace ServerWire;
 using namespace Ycht;
 
 namespace {
-
-std::unique_ptr<YchtServer> startServer(const ServerSettings &settings = testSettings())
-{
-    auto server = std::make_unique<YchtServer>(settings);
-    QString error;
-    if (!server->listen(&error))
-        return nullptr;
-    return server;
-}
 
 // A server with alice and bobby logged in.
 struct AliceAndBobby
@@ -91,14 +83,6 @@ std::unique_ptr<RawClient> rawInRoom(
     if (!raw->waitPackets(1))
         return nullptr;
     return raw;
-}
-
-QStringList firstArguments(const QSignalSpy &spy)
-{
-    QStringList out;
-    for (const QList<QVariant> &args : spy)
-        out.append(args.constFirst().toString());
-    return out;
 }
 
 // Byte strings with NULs in them, whole.
@@ -211,14 +195,14 @@ private Q_SLOTS:
         QVERIFY(aliceJoined.wait(10000));
         QCOMPARE(aliceJoined.constFirst(),
             (QList<QVariant> { QStringLiteral("Lounge"), QStringLiteral("Tea and talk") }));
-        QCOMPARE(firstArguments(aliceEntered), QStringList { QStringLiteral("alice") });
+        QCOMPARE(spyStrings(aliceEntered), QStringList { QStringLiteral("alice") });
 
         QSignalSpy bobbyJoined(bobby.get(), &WSock::RoomJoined);
         QSignalSpy bobbyEntered(bobby.get(), &WSock::UserEntered);
         bobby->ychtJoinRoom(QStringLiteral("Lounge"));
         QVERIFY(bobbyJoined.wait(10000));
         QCOMPARE(bobbyJoined.constFirst().at(1).toString(), QStringLiteral("Tea and talk"));
-        QCOMPARE(firstArguments(bobbyEntered),
+        QCOMPARE(spyStrings(bobbyEntered),
             (QStringList { QStringLiteral("alice"), QStringLiteral("bobby") }));
 
         // The others see the newcomer alone, without a join of their own.
@@ -244,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(joined(malice.get(), QStringLiteral("Hall")));
         // The entry may have come in while the join was awaited.
         QTRY_VERIFY_WITH_TIMEOUT(!alEntered.isEmpty(), 10000);
-        QCOMPARE(firstArguments(alEntered), QStringList { QStringLiteral("Malice") });
+        QCOMPARE(spyStrings(alEntered), QStringList { QStringLiteral("Malice") });
         QVERIFY(roundTrip(al.get(), QStringLiteral("al")));
         QCOMPARE(alJoined.size(), 0);
         QCOMPARE(al->JoinedRoom(), QStringLiteral("Hall"));
@@ -348,7 +332,7 @@ private Q_SLOTS:
         QVERIFY(joined(bobby.get(), QStringLiteral("Garden")));
         // The leave may have come in while the join was awaited.
         QTRY_VERIFY_WITH_TIMEOUT(!left.isEmpty(), 10000);
-        QCOMPARE(firstArguments(left), QStringList { QStringLiteral("bobby") });
+        QCOMPARE(spyStrings(left), QStringList { QStringLiteral("bobby") });
         QCOMPARE(
             server->roomMembers(QStringLiteral("Lounge")), QStringList { QStringLiteral("alice") });
         QCOMPARE(server->roomOf(QStringLiteral("bobby")), QStringLiteral("Garden"));
@@ -361,7 +345,7 @@ private Q_SLOTS:
         QSignalSpy left(alice.get(), &WSock::UserLeft);
         bobby->ychtClose();
         QVERIFY(left.wait(10000));
-        QCOMPARE(firstArguments(left), QStringList { QStringLiteral("bobby") });
+        QCOMPARE(spyStrings(left), QStringList { QStringLiteral("bobby") });
         QTRY_VERIFY(!server->isOnline(QStringLiteral("bobby")));
         QCOMPARE(server->connectionCount(), 1);
     }
@@ -389,7 +373,7 @@ private Q_SLOTS:
         QSignalSpy entered(alice.get(), &WSock::UserEntered);
         carol->ychtJoinRoom(QStringLiteral("Lounge"));
         QVERIFY(errors.wait(10000));
-        QCOMPARE(firstArguments(errors), QStringList { WSock::RoomFullText });
+        QCOMPARE(spyStrings(errors), QStringList { WSock::RoomFullText });
         QVERIFY(joinedSpy.isEmpty());
         QCOMPARE(server->roomOf(QStringLiteral("carol")), QStringLiteral("Garden"));
         // A member may join the full room it is in again.
@@ -430,14 +414,14 @@ private Q_SLOTS:
         alice->ychtGotoUser(QStringLiteral("bobby"));
         QVERIFY(aliceJoined.wait(10000));
         QCOMPARE(aliceJoined.constFirst().constFirst().toString(), QStringLiteral("Garden"));
-        QTRY_COMPARE(firstArguments(entered), QStringList { QStringLiteral("alice") });
+        QTRY_COMPARE(spyStrings(entered), QStringList { QStringLiteral("alice") });
 
         QSignalSpy away(alice.get(), &WSock::Away);
         alice->ychtGotoUser(QStringLiteral("nobody"));
         QVERIFY(away.wait(10000));
         alice->ychtGotoUser(QStringLiteral("carol"));
         QVERIFY(away.wait(10000));
-        QCOMPARE(firstArguments(away),
+        QCOMPARE(spyStrings(away),
             (QStringList {
                 QStringLiteral("nobody is not online."), QStringLiteral("carol is in no room.") }));
         QCOMPARE(server->roomOf(QStringLiteral("alice")), QStringLiteral("Garden"));
@@ -466,7 +450,7 @@ private Q_SLOTS:
         QCOMPARE(firstErrors.size(), 1);
         QCOMPARE(firstErrors.constFirst().constFirst().toString(),
             QStringLiteral("Logged off: you logged in from another place."));
-        QTRY_COMPARE(firstArguments(left), QStringList { QStringLiteral("alice") });
+        QTRY_COMPARE(spyStrings(left), QStringList { QStringLiteral("alice") });
         QTRY_VERIFY(!first->isConnected());
 
         // The new session is the one that hears.
@@ -504,7 +488,7 @@ private Q_SLOTS:
         impostor->ychtConnect();
         QVERIFY(impostorConnected.wait(10000));
         QCOMPARE(impostorConnected.constFirst().constFirst().toBool(), false);
-        QCOMPARE(firstArguments(impostorErrors),
+        QCOMPARE(spyStrings(impostorErrors),
             QStringList { QStringLiteral("Login refused: that name is in use.") });
         QVERIFY(lines.filter(QStringLiteral("refused: name in use")).size() == 1);
 
@@ -809,7 +793,7 @@ private Q_SLOTS:
         talker.stop();
         QTRY_COMPARE_WITH_TIMEOUT(heard, said, 30000);
         QVERIFY(said > 0);
-        QTRY_COMPARE(firstArguments(left).size(), 1);
+        QTRY_COMPARE(spyStrings(left).size(), 1);
         QCOMPARE(left.constFirst().constFirst().toString(), QStringLiteral("sloth"));
         server->world().removeMember(&loud);
         QCOMPARE(server->connectionCount(), 1);

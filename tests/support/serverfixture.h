@@ -25,6 +25,20 @@ inline ServerSettings testSettings()
     return s;
 }
 
+// A server listening as the settings say, or nothing, with the reason in `error` when given.
+inline std::unique_ptr<YchtServer> startServer(
+    const ServerSettings &settings = testSettings(), QString *error = nullptr)
+{
+    auto server = std::make_unique<YchtServer>(settings);
+    QString reason;
+    if (!server->listen(&reason)) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    return server;
+}
+
 inline QString hostPort(quint16 port)
 {
     return QStringLiteral("127.0.0.1:%1").arg(port);

@@ -229,9 +229,9 @@ void tst_frmMain::initTestCase()
     storeBuiltIn({ { QStringLiteral("General/StartInAdv"), QStringLiteral("0") } });
     modDatabase::setDataFolder(m_folder.path());
 
-    m_server = std::make_unique<YchtServer>(testSettings());
     QString error;
-    QVERIFY2(m_server->listen(&error), qPrintable(error));
+    m_server = startServer(testSettings(), &error);
+    QVERIFY2(m_server, qPrintable(error));
     m_tap = std::make_unique<PacketTap>(m_server->chatPort());
     QVERIFY(m_tap->port() != 0);
 }
