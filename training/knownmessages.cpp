@@ -52,8 +52,13 @@ void KnownMessages::add(const QString &text, Source source)
 
 void KnownMessages::addTrained(const TrainingEntries &entries)
 {
-    for (int i = 0; i < entries.size(); ++i)
-        add(LookupChain::cleanPrivateMessage(entries.text(i, TrainingEntries::Message)), Trained);
+    // An entry without a message (one just added) is no message anyone sends.
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString text
+            = LookupChain::cleanPrivateMessage(entries.text(i, TrainingEntries::Message));
+        if (!text.isEmpty())
+            add(text, Trained);
+    }
 }
 
 bool KnownMessages::privateMessageOf(QStringView line, QString *text)
