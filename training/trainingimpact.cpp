@@ -151,21 +151,29 @@ QList<ImpactItem> of(EntryTable &table, const TrainingChange &change, const Know
         if (!touched)
             continue;
 
-        int beforeEntry[KeyCount];
-        int afterEntry[KeyCount];
-        for (int k = 0; k < KeyCount; ++k) {
-            beforeEntry[k] = table.findEntry(message.keys[k]);
-            afterEntry[k] = after.findAfter(message.keys[k], message.folded[k], beforeEntry[k]);
-        }
+        // Each key looked up once, and only when the chain gets to it (most messages are
+        // answered by their whole text).
+        constexpr int NotYet = -2;
+        int beforeEntry[KeyCount] = { NotYet, NotYet, NotYet, NotYet };
+        int afterEntry[KeyCount] = { NotYet, NotYet, NotYet, NotYet };
+        const auto findBefore = [&](int which) {
+            if (beforeEntry[which] == NotYet)
+                beforeEntry[which] = table.findEntry(message.keys[which]);
+            return beforeEntry[which];
+        };
+        const auto findAfter = [&](int which) {
+            if (afterEntry[which] == NotYet)
+                afterEntry[which]
+                    = after.findAfter(message.keys[which], message.folded[which], findBefore(which));
+            return afterEntry[which];
+        };
         ImpactItem item;
         for (int n = 0; n < 3; ++n) {
-            item.before.byNumber[size_t(n)] = LookupChain::follow(
-                n + 1, [&](int which) { return beforeEntry[which]; },
+            item.before.byNumber[size_t(n)] = LookupChain::follow(n + 1, findBefore,
                 [&](int entry, TrainingEntries::Field field) {
                     return table.entries().text(entry, field);
                 });
-            item.after.byNumber[size_t(n)] = LookupChain::follow(
-                n + 1, [&](int which) { return afterEntry[which]; },
+            item.after.byNumber[size_t(n)] = LookupChain::follow(n + 1, findAfter,
                 [&](int entry, TrainingEntries::Field field) { return after.text(entry, field); });
         }
         if (item.before.sameTexts(item.after))
