@@ -22,3 +22,9 @@ if(TARGET natterly)
     add_dependencies(bench_startup natterly)
     set_target_properties(bench_startup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()
+
+# The impact of one change on the answers of 10,000 known messages at 100,000 entries, against
+# a plain scan of the known messages.
+add_executable(bench_impact ${CMAKE_CURRENT_LIST_DIR}/training/bench_impact.cpp)
+target_link_libraries(bench_impact PRIVATE natterly_training)
+set_target_properties(bench_impact PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

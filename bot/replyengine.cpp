@@ -4,9 +4,10 @@
 #include "bot/chatlog.h"
 #include "bot/chatlogwriter.h"
 #include "bot/conversationmodel.h"
-#include "bot/modMyFunctions.h"
+#include "core/modMyFunctions.h"
 #include "bot/chatsends.h"
 #include "training/entrytable.h"
+#include "training/lookupchain.h"
 #include "training/unansweredfile.h"
 
 #include <QLatin1String>
@@ -222,46 +223,12 @@ int ReplyEngine::drawResponseNumber(QRandomGenerator &random)
 
 QString ReplyEngine::ChooseResponse(EntryTable &lookup, const QString &text, int responseNumber)
 {
-    const QString response1 = QStringLiteral("Response1");
-    QString firstWordSource = text;
-    const QString firstWord = HeadBefore(firstWordSource, QLatin1Char(' '), false);
-
-    // Ever looser: the whole text for the drawn response, then the whole text, its first word,
-    // its first two words and its last two words for the first response.
-    const std::pair<QString, QString> lookups[] = {
-        { text, QStringLiteral("Response") + QString::number(responseNumber) },
-        { text, response1 },
-        { firstWord, response1 },
-        { trimSpaces(FirstTwoWords(text)), response1 },
-        { trimSpaces(LastTwoWords(text)), response1 },
-    };
-    QString response;
-    for (const auto &[searchText, fieldName] : lookups) {
-        response = lookup.findResponse(searchText, fieldName);
-        if (!response.isEmpty())
-            break;
-    }
-    return trimSpaces(response);
+    return LookupChain::ChooseResponse(lookup, text, responseNumber);
 }
 
 QString ReplyEngine::cleanPrivateMessage(const QString &strMsg)
 {
-    QString text = strMsg;
-    if (text.contains(QLatin1Char('<'))) {
-        HeadBefore(text, QLatin1Char('>'), true);
-        // An opening tag without a closing one ("hi <b>there") keeps the text after the tag.
-        if (text.contains(QLatin1Char('<'))) {
-            TailAfterLast(text, QLatin1Char('<'), true);
-            if (text.endsWith(QLatin1Char('<')))
-                text.chop(1);
-        }
-    }
-    if (text.startsWith(QChar(Escape)))
-        HeadBefore(text, QLatin1Char('m'), true);
-    text.remove(QLatin1Char('\''));
-    text.remove(QLatin1Char('"'));
-    text.remove(QLatin1Char('?'));
-    return trimSpaces(text);
+    return LookupChain::cleanPrivateMessage(strMsg);
 }
 
 QString ReplyEngine::StripFormatting(const QString &text)

@@ -5,6 +5,7 @@
 #include "dialogs/formstretch.h"
 #include "dialogs/helplink.h"
 #include "dialogs/trainingfile.h"
+#include "settings/botsettings.h"
 #include "training/trainingstore.h"
 #include "training/trainingtablemodel.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
@@ -30,7 +32,7 @@ constexpr int ColumnCount = 4;
 
 } // namespace
 
-frmTraining::frmTraining(TrainingStore &store, QWidget *parent)
+frmTraining::frmTraining(TrainingStore &store, const BotSettings &settings, QWidget *parent)
     : ToolDialog(parent)
     , m_store(store)
     , m_table(store.model())
@@ -45,9 +47,10 @@ frmTraining::frmTraining(TrainingStore &store, QWidget *parent)
     , m_cmdAdd(button(
           m_fTraining, "cmdAdd", QStringLiteral("Add"), Command::LightRed, QRect(271, 210, 81, 25)))
     , m_fEdit(new QGroupBox(this))
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("frmTraining"));
-    setUpToolWindow(*this, QStringLiteral("Conversation Training"), QSize(378, 442));
+    setUpToolWindow(*this, QStringLiteral("Conversation Training"), QSize(716, 442));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_fTraining->setObjectName(QStringLiteral("fTraining"));
@@ -98,6 +101,8 @@ frmTraining::frmTraining(TrainingStore &store, QWidget *parent)
     connect(m_cmdSave, &Command::MouseDown, this, &frmTraining::cmdSave_MouseDown);
     connect(m_cmdDelete, &Command::MouseDown, this, &frmTraining::cmdDelete_MouseDown);
     connect(m_cmdClose, &Command::Click, this, &frmTraining::cmdClose_Click);
+
+    buildCheckPanel()->setGeometry(378, 4, 330, 431);
 
     setEditState(EditState::Browsing);
     // Not the list: its focus would mark its first row as if it were selected.
@@ -265,4 +270,144 @@ void frmTraining::cmdClose_Click()
     close();
     if (owner)
         owner->show();
+}
+
+QWidget *frmTraining::buildCheckPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("fCheck"));
+
+    auto *fAsk = new QGroupBox(QStringLiteral("Ask the bot"), panel);
+    fAsk->setObjectName(QStringLiteral("fAsk"));
+    fAsk->setGeometry(0, 0, 330, 132);
+    m_txtAsk = new QLineEdit(fAsk);
+    m_txtAsk->setObjectName(QStringLiteral("txtAsk"));
+    m_txtAsk->setGeometry(10, 20, 310, 21);
+    m_txtAsk->setPlaceholderText(QStringLiteral("A message, as a user would send it"));
+    m_lblAsk = new QLabel(fAsk);
+    m_lblAsk->setObjectName(QStringLiteral("lblAsk"));
+    m_lblAsk->setGeometry(10, 46, 310, 80);
+    m_lblAsk->setTextFormat(Qt::PlainText);
+    m_lblAsk->setWordWrap(true);
+    m_lblAsk->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblAsk->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *fImpact = new QGroupBox(QStringLiteral("What the change does"), panel);
+    fImpact->setObjectName(QStringLiteral("fImpact"));
+    fImpact->setGeometry(0, 136, 330, 295);
+    m_lblImpact = new QLabel(fImpact);
+    m_lblImpact->setObjectName(QStringLiteral("lblImpact"));
+    m_lblImpact->setGeometry(10, 18, 310, 30);
+    m_lblImpact->setTextFormat(Qt::PlainText);
+    m_lblImpact->setWordWrap(true);
+    m_lstImpact = new QTreeWidget(fImpact);
+    m_lstImpact->setObjectName(QStringLiteral("lstImpact"));
+    m_lstImpact->setGeometry(10, 50, 310, 236);
+    m_lstImpact->setColumnCount(3);
+    m_lstImpact->setHeaderLabels(
+        { QStringLiteral("Message"), QStringLiteral("Before"), QStringLiteral("After") });
+    m_lstImpact->setRootIsDecorated(false);
+    m_lstImpact->setColumnWidth(0, 110);
+    m_lstImpact->setColumnWidth(1, 95);
+
+    connect(m_txtAsk, &QLineEdit::textChanged, this, &frmTraining::askTheBot);
+    for (QLineEdit *box : { m_txtMessage, m_txtResponse1, m_txtResponse2, m_txtResponse3 })
+        connect(box, &QLineEdit::textChanged, this, &frmTraining::showImpact);
+    // After the buttons' own handlers, which were connected first.
+    connect(m_cmdAdd, &Command::Click, this, &frmTraining::showImpact);
+    connect(m_cmdEdit, &Command::MouseDown, this, &frmTraining::showImpact);
+    connect(m_cmdSave, &Command::MouseDown, this, &frmTraining::showImpact);
+    connect(m_cmdDelete, &Command::MouseDown, this, &frmTraining::showImpact);
+    connect(m_lstTraining->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &frmTraining::showImpact);
+    // A change of the table, here or in another view: the answers and the trained messages
+    // are those of the table as it stands.
+    const auto tableChanged = [this] {
+        m_known.reset();
+        askTheBot();
+        showImpact();
+    };
+    connect(&m_table, &QAbstractItemModel::dataChanged, this, tableChanged);
+    connect(&m_table, &QAbstractItemModel::rowsRemoved, this, tableChanged);
+    connect(&m_table, &QAbstractItemModel::modelReset, this, tableChanged);
+
+    askTheBot();
+    showImpact();
+    return panel;
+}
+
+void frmTraining::askTheBot()
+{
+    if (m_txtAsk->text().isEmpty()) {
+        m_lblAsk->setText(QStringLiteral("Type a message to see what the bot would answer now "
+                                         "(nothing is sent)."));
+        return;
+    }
+    const TrainingImpact::Asked asked
+        = TrainingImpact::ask(m_store.table(), m_txtAsk->text(), m_settings.DefaultResponse);
+    m_lblAsk->setText(TrainingImpact::describe(asked));
+}
+
+const KnownMessages &frmTraining::knownMessages()
+{
+    if (!m_known)
+        m_known = KnownMessages::gather(m_store, QDate::currentDate());
+    return *m_known;
+}
+
+bool frmTraining::pendingChange(TrainingChange *change, QString *caption) const
+{
+    if (m_editState == EditState::Editing) {
+        if (!m_editEntry.isValid())
+            return false;
+        *change = TrainingChange::edited(m_editEntry.row(),
+            { m_txtMessage->text(), m_txtResponse1->text(), m_txtResponse2->text(),
+                m_txtResponse3->text() });
+        *caption = QStringLiteral("If saved");
+        return true;
+    }
+    const int row = selectedEntry();
+    if (row < 0 || row >= m_store.table().count())
+        return false;
+    *change = TrainingChange::deleted(row);
+    *caption = QStringLiteral("If the selected entry is deleted");
+    return true;
+}
+
+void frmTraining::showImpact()
+{
+    m_lstImpact->clear();
+    TrainingChange change;
+    QString caption;
+    if (!pendingChange(&change, &caption)) {
+        m_lblImpact->setText(QStringLiteral("Edit, add or select an entry to see which known "
+                                            "messages it answers differently."));
+        return;
+    }
+    const QList<ImpactItem> items = TrainingImpact::of(m_store.table(), change, knownMessages());
+    if (items.isEmpty()) {
+        m_lblImpact->setText(caption + QStringLiteral(": Nothing changes."));
+        return;
+    }
+    m_lblImpact->setText(caption
+        + (items.size() == 1 ? QStringLiteral(", 1 known message answers differently:")
+                             : QStringLiteral(", %1 known messages answer differently:")
+                                   .arg(items.size())));
+    // Each side: the answer for Response1, and the others the bot may draw where they differ.
+    const auto answers = [](const ChainAnswers &a) {
+        QStringList texts;
+        for (const LookupChain::Found &found : a.byNumber) {
+            const QString text = TrainingImpact::answerText(found);
+            if (!texts.contains(text))
+                texts << text;
+        }
+        return texts.join(QStringLiteral(" / "));
+    };
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(items.size());
+    for (const ImpactItem &item : items) {
+        rows << new QTreeWidgetItem(
+            QStringList { item.message, answers(item.before), answers(item.after) });
+    }
+    m_lstImpact->addTopLevelItems(rows);
 }

@@ -2,7 +2,12 @@
 
 #include "dialogs/formparts.h"
 
+#include "training/knownmessages.h"
+#include "training/trainingimpact.h"
+
 #include <QPersistentModelIndex>
+
+#include <optional>
 
 class Command;
 class FormStretch;
@@ -11,6 +16,8 @@ class MessageList;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QTreeWidget;
+struct BotSettings;
 class TrainingTableFilter;
 class TrainingStore;
 class TrainingTableModel;
@@ -22,6 +29,10 @@ class TrainingTableModel;
 // view of the table's model: an edit or a delete made in any open dialog shows here at once. A
 // filter box above the list narrows it to the rows whose message or responses contain the typed
 // text.
+// Beside them: "Ask the bot" (the answer the bot would give a typed message now, the lookup
+// that found it and the trained message that matched; nothing is sent or recorded), and what
+// the change under edit (or the delete of the selected row) would do before it is made: the
+// known messages whose answer it changes, with the answers before and after.
 class frmTraining : public ToolDialog
 {
     Q_OBJECT
@@ -29,8 +40,9 @@ class frmTraining : public ToolDialog
 public:
     enum class EditState { Browsing, Editing };
 
-    // A view of store's training table, through the store's table model.
-    explicit frmTraining(TrainingStore &store, QWidget *parent = nullptr);
+    // A view of store's training table, through the store's table model; settings give the
+    // default response as it stands (read at each question). Both must outlive the dialog.
+    frmTraining(TrainingStore &store, const BotSettings &settings, QWidget *parent = nullptr);
 
     EditState editState() const { return m_editState; }
 
@@ -62,6 +74,14 @@ private:
     void cmdDelete_MouseDown();
     void cmdClose_Click();
 
+    // Ask the bot and the impact panel.
+    QWidget *buildCheckPanel();
+    void askTheBot();
+    void showImpact();
+    // The change under edit, or the delete of the selected row; false for none.
+    bool pendingChange(TrainingChange *change, QString *caption) const;
+    const KnownMessages &knownMessages();
+
     TrainingStore &m_store;
     TrainingTableModel &m_table;
     TrainingTableFilter *m_rows;
@@ -81,6 +101,14 @@ private:
     Command *m_cmdClose;
     HelpLink *m_helpLink;
     FormStretch *m_stretch = nullptr;
+
+    const BotSettings &m_settings;
+    QLineEdit *m_txtAsk = nullptr;
+    QLabel *m_lblAsk = nullptr;
+    QLabel *m_lblImpact = nullptr;
+    QTreeWidget *m_lstImpact = nullptr;
+    // Gathered when first needed; gathered again after the table changes.
+    std::optional<KnownMessages> m_known;
 
     EditState m_editState = EditState::Browsing;
     // The entry that Save writes; it follows its entry as others are deleted, and is invalid

@@ -141,10 +141,20 @@ void EntryTable::moveLastToCurrent()
     m_folded.insert(m_currentIndex, m_entries.text(m_currentIndex, TrainingEntries::Message));
 }
 
-QString EntryTable::findResponse(const QString &searchText, TrainingEntries::Field field)
+int EntryTable::findEntry(const QString &searchText)
 {
     collectIndex();
-    const int index = m_folded.find(searchText.toCaseFolded());
+    return m_folded.find(searchText.toCaseFolded());
+}
+
+int EntryTable::findEntryFrom(const QString &searchText, int from) const
+{
+    return m_folded.findFrom(searchText.toCaseFolded(), from);
+}
+
+QString EntryTable::findResponse(const QString &searchText, TrainingEntries::Field field)
+{
+    const int index = findEntry(searchText);
     return index < 0 ? QString() : m_entries.text(index, field);
 }
 

@@ -49,6 +49,11 @@ public:
     // places many entries and asks once it is done.
     void placeAt(int index, const modDatabase::TrainingEntry &entry);
 
+    // The first entry, in table order, whose Message contains searchText without regard to
+    // case; -1 when none does.
+    int findEntry(const QString &searchText);
+    // The same among the entries from `from` on, by a scan.
+    int findEntryFrom(const QString &searchText, int from) const;
     // The field of the first entry, in table order, whose Message contains searchText without
     // regard to case; empty when none does.
     QString findResponse(const QString &searchText, TrainingEntries::Field field);

@@ -138,19 +138,21 @@ int SearchBuffer::find(const QString &foldedNeedle) const
     return tail ? messageAt(tail - m_bytes.constData()) : -1;
 }
 
-int SearchBuffer::findByScan(const QString &foldedNeedle) const
+int SearchBuffer::findFrom(const QString &foldedNeedle, int from) const
 {
+    if (from < 0 || from >= count())
+        return -1;
     if (foldedNeedle.isEmpty())
-        return findEmpty();
-    const char *at = search(encoded(foldedNeedle), 0);
+        return findEmpty(from);
+    const char *at = search(encoded(foldedNeedle), m_starts[size_t(from)]);
     // The needle holds no separator, so its first match lies in the first message holding it.
     return at ? messageAt(at - m_bytes.constData()) : -1;
 }
 
-int SearchBuffer::findEmpty() const
+int SearchBuffer::findEmpty(int from) const
 {
     // The empty text is in every message but the empty ones.
-    for (int i = 0; i < count(); ++i) {
+    for (int i = qMax(0, from); i < count(); ++i) {
         if (m_starts[size_t(i) + 1] - m_starts[size_t(i)] > 1)
             return i;
     }

@@ -51,7 +51,9 @@ public:
     // Index of the first message that contains the folded needle, or -1.
     int find(const QString &foldedNeedle) const;
     // The same without the index, by one memmem over everything.
-    int findByScan(const QString &foldedNeedle) const;
+    int findByScan(const QString &foldedNeedle) const { return findFrom(foldedNeedle, 0); }
+    // The first message from `from` on that contains the folded needle, or -1, by a scan.
+    int findFrom(const QString &foldedNeedle, int from) const;
 
     int count() const { return int(m_starts.size()) - 1; }
 
@@ -71,7 +73,7 @@ public:
 
 private:
     int messageAt(qsizetype offset) const;
-    int findEmpty() const;
+    int findEmpty(int from = 0) const;
     const char *search(const QByteArray &needle, qsizetype from) const;
     void shiftFrom(int index, qsizetype delta);
     void changing(int index);

@@ -16,6 +16,7 @@
 #include "dialogs/frmLogin.h"
 #include "dialogs/frmSettings.h"
 #include "dialogs/frmTraining.h"
+#include "settings/settingskeeper.h"
 #include "dialogs/frmUnAns.h"
 #include "dialogs/helplink.h"
 #include "settings/modsettings.h"
@@ -108,12 +109,13 @@ int clientWidth(const QTreeView *list)
 }
 
 // Shows a modeless dialog that deletes itself on close, or brings the open one to the front.
-// A new one is made on the training store and handed to made first.
-template<typename Dialog, typename Made>
-void showOneAtATime(QPointer<Dialog> &dialog, TrainingStore &training, QWidget *owner, Made made)
+// A new one is made on the training store (and what else it takes) and handed to made first.
+template<typename Dialog, typename Made, typename... Takes>
+void showOneAtATime(QPointer<Dialog> &dialog, TrainingStore &training, QWidget *owner, Made made,
+    const Takes &...takes)
 {
     if (!dialog || !dialog->isVisible()) {
-        dialog = new Dialog(training, owner);
+        dialog = new Dialog(training, takes..., owner);
         made(dialog);
     }
     dialog->show();
@@ -519,8 +521,10 @@ void frmMain::ShowSettingsPage(int page)
 
 void frmMain::showConversationTraining()
 {
-    showOneAtATime(m_frmTraining, m_bot->training(), this,
-        [this](QDialog *made) { reportHelpFailures(made); });
+    // The default response as the settings give it at each question.
+    showOneAtATime(
+        m_frmTraining, m_bot->training(), this,
+        [this](QDialog *made) { reportHelpFailures(made); }, m_bot->keeper()->settings());
 }
 
 void frmMain::showUnansweredMessages()

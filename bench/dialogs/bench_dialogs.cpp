@@ -6,6 +6,7 @@
 #include "bench/benchsupport.h"
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
+#include "settings/botsettings.h"
 #include "training/modDatabase.h"
 #include "training/suggestions.h"
 
@@ -29,11 +30,11 @@ double ms(const QElapsedTimer &timer)
 }
 
 // Opens a dialog and lets it paint once.
-template<typename Dialog> Dialog *open(double *took)
+template<typename Dialog, typename... Takes> Dialog *open(double *took, const Takes &...takes)
 {
     QElapsedTimer timer;
     timer.start();
-    auto *dialog = new Dialog(modDatabase::currentStore());
+    auto *dialog = new Dialog(modDatabase::currentStore(), takes...);
     dialog->show();
     QApplication::processEvents();
     *took = ms(timer);
@@ -90,7 +91,8 @@ int main(int argc, char **argv)
     const QStringList words = Bench::fillTrainingTable(random, 100000);
 
     double took = 0;
-    frmTraining *training = open<frmTraining>(&took);
+    const BotSettings settings;
+    frmTraining *training = open<frmTraining>(&took, settings);
     std::printf("conversation training, 100000 entries: open %.1f ms\n", took);
     for (const QString &filter : { words.at(1).left(3), words.at(7) })
         typeFilter(*training, filter);

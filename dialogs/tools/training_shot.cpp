@@ -11,6 +11,7 @@
 #include "controls/command.h"
 #include "controls/tools/shots.h"
 #include "dialogs/frmTraining.h"
+#include "settings/botsettings.h"
 #include "dialogs/frmUnAns.h"
 #include "settings/modsettings.h"
 #include "training/trainingstore.h"
@@ -86,13 +87,22 @@ int shootAll(const QDir &folder, int zoom)
 
     bool ok = true;
     {
-        auto *training = new frmTraining(store);
+        BotSettings settings;
+        settings.DefaultResponse = QStringLiteral("ok");
+        auto *training = new frmTraining(store, settings);
         ok &= open(*training);
         ok &= shoot(*training, folder, QStringLiteral("frmTraining-browsing"), zoom);
         auto *list = training->findChild<QTreeView *>(QStringLiteral("lstTraining"));
         clickRow(list, 2);
         press(training->findChild<Command *>(QStringLiteral("cmdEdit")));
         ok &= shoot(*training, folder, QStringLiteral("frmTraining-editing"), zoom);
+        // Ask the bot, and an edit whose impact shows before it is saved.
+        QTest::keyClicks(training->findChild<QLineEdit *>(QStringLiteral("txtAsk")),
+            QStringLiteral("do you like jazz?"));
+        auto *message = training->findChild<QLineEdit *>(QStringLiteral("txtMessage"));
+        message->selectAll();
+        QTest::keyClicks(message, QStringLiteral("do you"));
+        ok &= shoot(*training, folder, QStringLiteral("frmTraining-impact"), zoom);
         clickRow(list, 0);
         QTest::keyClicks(
             training->findChild<QLineEdit *>(QStringLiteral("txtFilter")), QStringLiteral("music"));

@@ -1,4 +1,4 @@
-#include "bot/modMyFunctions.h"
+#include "core/modMyFunctions.h"
 
 #include <QTest>
 

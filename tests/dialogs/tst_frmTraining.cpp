@@ -2,7 +2,10 @@
 
 #include "controls/command.h"
 #include "dialogs/helplink.h"
+#include "settings/botsettings.h"
 #include "settings/modsettings.h"
+#include "training/trainingstore.h"
+#include "training/unansweredfile.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/urlcatcher.h"
 #include "trainingrig.h"
@@ -16,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <memory>
@@ -24,6 +28,17 @@ namespace {
 
 const QStringList Fruit = { "apple|red|r2a|r3a", "banana|yellow||", "cherry|dark red||" };
 const QStringList NoBoxes = { "", "", "", "" };
+
+// The settings the dialogs are handed: the default response.
+const BotSettings &testSettings()
+{
+    static const BotSettings settings = [] {
+        BotSettings s;
+        s.DefaultResponse = QStringLiteral("I do not know.");
+        return s;
+    }();
+    return settings;
+}
 
 // An open training dialog with its controls.
 struct Rig : DialogRig<frmTraining>
@@ -34,7 +49,7 @@ struct Rig : DialogRig<frmTraining>
     Command *cmdAdd, *cmdEdit, *cmdSave, *cmdDelete, *cmdClose;
 
     explicit Rig(QWidget *parent = nullptr)
-        : DialogRig(modDatabase::currentStore(), parent)
+        : DialogRig(modDatabase::currentStore(), testSettings(), parent)
     {
         lstTraining = child<QTreeView>("lstTraining");
         txtFilter = child<QLineEdit>("txtFilter");
@@ -175,6 +190,10 @@ private Q_SLOTS:
     void failedWriteAsksRetryOrClose();
     void retryWritesOnceTheObstacleIsGone();
     void helpLink();
+    void impactShowsBeforeSave_data();
+    void impactShowsBeforeSave();
+    void askTheBot_data();
+    void askTheBot();
 
 private:
     std::unique_ptr<TrainingData> m_data;
@@ -953,6 +972,112 @@ void tst_frmTraining::helpLink()
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(catcher.urls, QList<QUrl>({ QUrl::fromLocalFile(HelpLink::helpFilePath()) }));
     QVERIFY(HelpLink::helpFilePath().startsWith(QCoreApplication::applicationDirPath() + "/"));
+}
+
+void tst_frmTraining::impactShowsBeforeSave_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("the weather takes the name's first word")
+        << "add;msg:what is the weather;r1:Sunny in here, as always :)"
+        << "If saved, 1 known message answers differently:"
+        << QStringList { "what is your name|I am Natterly.|Sunny in here, as always :)" };
+    QTest::newRow("Mumbai takes the music's first word")
+        << "add;msg:anyone here from Mumbai;r1:Not me, but I hear Mumbai is lovely!"
+        << "If saved, 1 known message answers differently:"
+        << QStringList {
+               "any music suggestions|Try some jazz.|Not me, but I hear Mumbai is lovely!"
+           };
+    QTest::newRow("an entry no known message reaches") << "add;msg:goodbye;r1:Bye!"
+                                                       << "If saved: Nothing changes."
+                                                       << QStringList();
+    QTest::newRow("the delete of the selected row")
+        << "click:2" << "If the selected entry is deleted, 2 known messages answer differently:"
+        << QStringList { "tell me your name|I am Natterly.|(the default response)",
+               "what is your name|I am Natterly.|(the default response)" };
+}
+
+// Before Save, the known messages whose answer the change under edit alters, with the answers
+// before and after; nothing is changed by looking.
+void tst_frmTraining::impactShowsBeforeSave()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, rows);
+
+    TrainingData::fill({ "hello|Hi there!", "music suggestions please|Try some jazz.",
+        "tell me your name|I am Natterly." });
+    UnansweredFile &unanswered = modDatabase::currentStore().unanswered();
+    unanswered.append(QStringLiteral("what is your name"));
+    unanswered.append(QStringLiteral("any music suggestions"));
+    unanswered.close();
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.run(script);
+
+    auto *lblImpact = rig.child<QLabel>("lblImpact");
+    auto *lstImpact = rig.child<QTreeWidget>("lstImpact");
+    QVERIFY(lblImpact && lstImpact);
+    QCOMPARE(lblImpact->textFormat(), Qt::PlainText);
+    QCOMPARE(lblImpact->text(), caption);
+    QStringList shown;
+    for (int i = 0; i < lstImpact->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = lstImpact->topLevelItem(i);
+        shown << item->text(0) + '|' + item->text(1) + '|' + item->text(2);
+    }
+    QCOMPARE(shown, rows);
+    // Nothing is saved by looking.
+    QCOMPARE(modDatabase::currentStore().table().findResponse(
+                 QStringLiteral("what"), TrainingEntries::Response1),
+        QString());
+}
+
+void tst_frmTraining::askTheBot_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("afterSave");
+
+    QTest::newRow("the whole message")
+        << "Hello?" << QStringList { "Answer: Hi there!", "Found by: the whole message",
+                           "Matched: hello" }
+                    << "Hi there!";
+    QTest::newRow("its last two words")
+        << "what is your name"
+        << QStringList { "Answer: I am Natterly.", "Found by: its last two words",
+               "Matched: tell me your name" }
+        << "Now trained.";
+    QTest::newRow("the default")
+        << "<b>zzz</b>" << QStringList { "Answer: I do not know.",
+                               "Found by: nothing fits, the default response" }
+                        << "Now trained.";
+}
+
+// The answer the bot would give now, how it was found and what matched, as plain text; an
+// answer saved since shows at once.
+void tst_frmTraining::askTheBot()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, afterSave);
+
+    TrainingData::fill({ "hello|Hi there!", "tell me your name|I am Natterly." });
+    Rig rig;
+    QVERIFY(rig.open());
+    auto *txtAsk = rig.child<QLineEdit>("txtAsk");
+    auto *lblAsk = rig.child<QLabel>("lblAsk");
+    QVERIFY(txtAsk && lblAsk);
+    QCOMPARE(lblAsk->textFormat(), Qt::PlainText);
+    QTest::keyClicks(txtAsk, typed);
+    QCOMPARE(lblAsk->text().split('\n'), lines);
+
+    // A saved entry answers at once (behind an older one that holds the message, it does not);
+    // nothing was recorded as unanswered by asking.
+    rig.run("add;msg:" + typed + ";r1:Now trained.;save");
+    QCOMPARE(lblAsk->text().split('\n').constFirst(), "Answer: " + afterSave);
+    QVERIFY(modDatabase::currentStore().unanswered().readLines().isEmpty());
 }
 
 QTEST_MAIN(tst_frmTraining)

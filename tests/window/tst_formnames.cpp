@@ -9,6 +9,7 @@
 #include "dialogs/frmTraining.h"
 #include "dialogs/frmUnAns.h"
 #include "settings/modsettings.h"
+#include "settings/settingskeeper.h"
 #include "training/modDatabase.h"
 
 #include <QAction>
@@ -80,10 +81,12 @@ private Q_SLOTS:
                    "lstMsg", "cmdAddMsg", "cmdDeleteMsg", "lblHelp", "lblHelpTitle", "cmdCancel",
                    "cmdSave" };
         QTest::newRow("frmTraining")
-            << "frmTraining" << trainingDialog<frmTraining>()
+            << "frmTraining" << FormMaker([](BotController *bot) {
+                   return std::make_unique<frmTraining>(bot->training(), bot->keeper()->settings());
+               })
             << QStringList { "fTraining", "lstTraining", "cmdDelete", "cmdEdit", "cmdAdd", "fEdit",
                    "txtMessage", "txtResponse1", "txtResponse2", "txtResponse3", "cmdSave",
-                   "lblHelp", "lblHelpTitle", "cmdClose" };
+                   "lblHelp", "lblHelpTitle", "cmdClose", "txtAsk", "lblAsk", "lstImpact" };
         QTest::newRow("frmUnAns") << "frmUnAns" << trainingDialog<frmUnAns>()
                                   << QStringList { "lstUnAns", "fEdit", "txtMessage",
                                          "txtResponse1", "cmdSave", "lblHelp", "lblHelpTitle",
