@@ -124,6 +124,14 @@ void frmTraining::makeResizable()
         m_stretch->anchor(box, E::Left | E::Top | E::Right);
     m_stretch->anchor(m_cmdSave, E::Right | E::Top);
     m_stretch->anchor(m_cmdClose, E::Right | E::Bottom);
+    // Ask the bot and the change's impact stand beside the form, at the right edge; the list of
+    // changed answers takes the extra height.
+    if (auto *check = findChild<QWidget *>(QStringLiteral("fCheck"))) {
+        m_stretch->anchor(check, E::Right | E::Top | E::Bottom);
+        m_stretch->anchor(check->findChild<QWidget *>(QStringLiteral("fImpact")),
+            E::Left | E::Top | E::Bottom);
+        m_stretch->anchor(m_lstImpact, E::Left | E::Top | E::Bottom);
+    }
     for (QWidget *container : { static_cast<QWidget *>(this), static_cast<QWidget *>(m_fTraining),
              static_cast<QWidget *>(m_fEdit) })
         m_stretch->anchorOthers(container);

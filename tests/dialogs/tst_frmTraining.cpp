@@ -701,7 +701,8 @@ void tst_frmTraining::growsFromItsDesignSize()
     QVERIFY(rig.open());
     frmTraining &d = *rig.dialog;
     const QSize design = d.size();
-    QCOMPARE(design, QSize(378, 442));
+    // The form of the design with Ask the bot and the change's impact beside it.
+    QCOMPARE(design, QSize(716, 442));
     const QSize list = rig.lstTraining->size();
     const QRect add = rig.cmdAdd->geometry();
     const QRect close = rig.cmdClose->geometry();
@@ -710,10 +711,14 @@ void tst_frmTraining::growsFromItsDesignSize()
     auto *fEdit = rig.child<QGroupBox>("fEdit");
     const QRect edit = fEdit->geometry();
 
-    d.resize(900, 600);
-    QTRY_COMPARE(d.size(), QSize(900, 600));
+    auto *check = rig.child<QWidget>("fCheck");
+    const QRect checkPanel = check->geometry();
+    // The list's four columns whole from 900 pixels of its own form, the panel beside it.
+    d.resize(900 + (design.width() - 378), 600);
+    QTRY_COMPARE(d.size(), QSize(900 + (design.width() - 378), 600));
     const QSize grown = d.size() - design;
     QCOMPARE(rig.lstTraining->size(), list + grown);
+    QCOMPARE(check->geometry(), checkPanel.adjusted(grown.width(), 0, grown.width(), grown.height()));
     QCOMPARE(rig.cmdAdd->geometry(), add.translated(grown.width(), grown.height()));
     QCOMPARE(rig.cmdClose->geometry(), close.translated(grown.width(), grown.height()));
     QCOMPARE(fEdit->geometry(), edit.adjusted(0, grown.height(), grown.width(), grown.height()));
@@ -746,11 +751,11 @@ void tst_frmTraining::keepsItsSize_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QSize>("opened");
-    QTest::newRow("nothing stored: the design size") << QString() << QSize(378, 442);
-    QTest::newRow("a larger size") << "700x520" << QSize(700, 520);
-    QTest::newRow("smaller than the design: the design size") << "200x100" << QSize(378, 442);
-    QTest::newRow("wider only") << "600x300" << QSize(600, 442);
-    QTest::newRow("not a size") << "big" << QSize(378, 442);
+    QTest::newRow("nothing stored: the design size") << QString() << QSize(716, 442);
+    QTest::newRow("a larger size") << "800x520" << QSize(800, 520);
+    QTest::newRow("smaller than the design: the design size") << "200x100" << QSize(716, 442);
+    QTest::newRow("wider only") << "760x300" << QSize(760, 442);
+    QTest::newRow("not a size") << "big" << QSize(716, 442);
 }
 
 // The size comes back from the store's "Window" section at the next opening; a close keeps it.
