@@ -18,8 +18,8 @@ LoopGuard::Verdict LoopGuard::received(const QString &user, const QString &text)
     const bool quick = p.replied && nowMs - p.repliedMs <= QuickMs;
     p.quickRun = quick ? p.quickRun + 1 : 0;
     const size_t hash = echoHash(text);
-    const bool echo = hash != 0
-        && std::find(p.replies.begin(), p.replies.end(), hash) != p.replies.end();
+    const bool echo
+        = hash != 0 && std::find(p.replies.begin(), p.replies.end(), hash) != p.replies.end();
     p.echoRun = echo ? p.echoRun + 1 : 0;
     p.replied = false;
 

@@ -92,31 +92,27 @@ private Q_SLOTS:
             << QStringLiteral("+0 <a") + QStringLiteral(" +100 <b").repeated(20)
             << QString(21, QLatin1Char('a'));
         // The partner sends the bot's responses back, however slowly.
-        QTest::newRow("an echo, three times in a row")
-            << QStringLiteral("+0 <hello >how_are_you_today +60000 <how_are_you_today "
-                              ">i_am_fine +60000 <I_am_fine. >nice_weather +60000 "
-                              "<Nice_weather?? >ok +60000 <ok")
-            << QStringLiteral("aaaPp");
+        QTest::newRow("an echo, three times in a row") << QStringLiteral(
+            "+0 <hello >how_are_you_today +60000 <how_are_you_today "
+            ">i_am_fine +60000 <I_am_fine. >nice_weather +60000 "
+            "<Nice_weather?? >ok +60000 <ok") << QStringLiteral("aaaPp");
         QTest::newRow("an echo of an older response")
             << QStringLiteral("+0 <hello >one_two +10000 <three_four >five_six +10000 <one_two "
                               ">seven_eight +10000 <five_six >nine_ten +10000 <seven_eight")
             << QStringLiteral("aaaaP");
-        QTest::newRow("echoes broken by a text of its own")
-            << QStringLiteral("+0 <hello >how_are_you_today +5000 <how_are_you_today "
-                              ">i_am_fine +5000 <i_am_fine >good +5000 <good_for_you "
-                              ">nice_weather +5000 <nice_weather >lovely_day +5000 <lovely_day "
-                              ">so_it_is +5000 <what_now")
-            << QStringLiteral("aaaaaaa");
+        QTest::newRow("echoes broken by a text of its own") << QStringLiteral(
+            "+0 <hello >how_are_you_today +5000 <how_are_you_today "
+            ">i_am_fine +5000 <i_am_fine >good +5000 <good_for_you "
+            ">nice_weather +5000 <nice_weather >lovely_day +5000 <lovely_day "
+            ">so_it_is +5000 <what_now") << QStringLiteral("aaaaaaa");
         // A person says a word back often; only sentences of two words or more are echoes.
-        QTest::newRow("one-word echoes")
-            << QStringLiteral("+0 <lol >lol +5000 <lol >lol +5000 <lol >lol +5000 <LOL >lol "
-                              "+5000 <lol")
-            << QStringLiteral("aaaaa");
-        QTest::newRow("an echo older than the last five responses")
-            << QStringLiteral("+0 <x >one_two +5000 <a >r_1 +5000 <b >r_2 +5000 <c >r_3 +5000 "
-                              "<d >r_4 +5000 <e >r_5 +5000 <one_two >r_6 +5000 <r_5 >r_7 +5000 "
-                              "<r_6")
-            << QStringLiteral("aaaaaaaaa");
+        QTest::newRow("one-word echoes") << QStringLiteral(
+            "+0 <lol >lol +5000 <lol >lol +5000 <lol >lol +5000 <LOL >lol "
+            "+5000 <lol") << QStringLiteral("aaaaa");
+        QTest::newRow("an echo older than the last five responses") << QStringLiteral(
+            "+0 <x >one_two +5000 <a >r_1 +5000 <b >r_2 +5000 <c >r_3 +5000 "
+            "<d >r_4 +5000 <e >r_5 +5000 <one_two >r_6 +5000 <r_5 >r_7 +5000 "
+            "<r_6") << QStringLiteral("aaaaaaaaa");
     }
     void conversations()
     {

@@ -877,9 +877,10 @@ void tst_replyengine::twoBotsInOneRoomStopTalking()
 
     // Nothing waits in either queue or on its way to either bot, twice over.
     const auto settled = [&] {
-        return QTest::qWaitFor([&] {
-            return one.sendQueue().length() == 0 && two.sendQueue().length() == 0;
-        }, 10000) && roundTrip(one.YCht(), "natbot") && roundTrip(two.YCht(), "otherbot");
+        return QTest::qWaitFor(
+                   [&] { return one.sendQueue().length() == 0 && two.sendQueue().length() == 0; },
+                   10000)
+            && roundTrip(one.YCht(), "natbot") && roundTrip(two.YCht(), "otherbot");
     };
     QVERIFY(settled());
     const int oneReplies = repliesOf(one);

@@ -586,7 +586,8 @@ private Q_SLOTS:
         rig.queue->sendPrivateMessage(
             QStringLiteral("amy"), QStringLiteral("three"), SendQueue::Operator, done);
         QCOMPARE(told, (QStringList { "sent", "not sent", "not sent" }));
-        QCOMPARE(strings(errors), (QStringList { WSock::NotConnectedText, WSock::NotConnectedText }));
+        QCOMPARE(
+            strings(errors), (QStringList { WSock::NotConnectedText, WSock::NotConnectedText }));
         QCOMPARE(rig.queue->sentCount(), 1u);
         QCOMPARE(rig.queue->refusedCount(), 2u);
         QCOMPARE(rig.queue->droppedCount(), 0u);
