@@ -309,6 +309,7 @@ void BotController::ycht_ReceivedPrivateMessage(const QString &strUser, const QS
         m_activity->count(BotActivity::OverLimit);
         break;
     case ReplyEngine::NotAnswered:
+    case ReplyEngine::Paused:
         break;
     }
 }

@@ -10,7 +10,8 @@ class ChatSends
 {
 public:
     virtual ~ChatSends() = default;
-    // done runs when the message goes out (true) or is dropped while it waited (false).
+    // done runs when the message goes out (true), or when it does not (false): dropped while
+    // it waited, or refused by a connection that was not there.
     virtual void sendPrivateMessage(
         const QString &user, const QString &text, SendQueue::Done done = SendQueue::Done())
         = 0;

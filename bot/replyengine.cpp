@@ -4,6 +4,7 @@
 #include "bot/chatlog.h"
 #include "bot/chatlogwriter.h"
 #include "bot/conversationmodel.h"
+#include "bot/loopguard.h"
 #include "core/modMyFunctions.h"
 #include "bot/chatsends.h"
 #include "training/entrytable.h"
@@ -172,7 +173,10 @@ ReplyEngine::ReplyEngine(ChatSends &sends, ChatLog &log, ConversationModel &conv
     , m_say(std::move(say))
     , m_lookup(lookup)
     , m_unanswered(unanswered)
+    , m_loopGuard(std::make_shared<LoopGuard>(m_clock.nowMs))
 { }
+
+ReplyEngine::~ReplyEngine() = default;
 
 ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
     const QString &strUser, const QString &strMsg, bool answering)
@@ -181,7 +185,15 @@ ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
     m_say(QStringLiteral("Received PM from ") + strUser);
 
     Outcome outcome = NotAnswered;
-    if (answering && !m_sends.answerAllowed(strUser)) {
+    // A paused conversation does not use up the sender's allowance.
+    LoopGuard::Verdict verdict = LoopGuard::Answer;
+    if (answering)
+        verdict = m_loopGuard->received(strUser, text);
+    if (verdict == LoopGuard::PauseNow)
+        m_say(LoopGuard::pausedText(strUser));
+    if (verdict != LoopGuard::Answer) {
+        outcome = Paused;
+    } else if (answering && !m_sends.answerAllowed(strUser)) {
         outcome = OverLimit;
     } else if (answering) {
         // The conversation is recorded before the lookup, whatever it finds.
@@ -197,12 +209,16 @@ ReplyEngine::Outcome ReplyEngine::ReceivedPrivateMessage(
             m_unanswered.append(asOneLine(text), strUser);
             outcome = AnsweredWithDefault;
         }
-        // The exchange is written when the reply goes out; a reply dropped while it waited
-        // leaves the message alone in the chat log, and the queue counts it.
+        // The exchange is written when the reply goes out; a reply dropped while it waited, or
+        // refused by a connection that had closed, leaves the message alone in the chat log,
+        // and the queue counts it.
         QPointer<ChatLog> log = &m_log;
-        m_sends.sendPrivateMessage(strUser, reply, [log, strUser, text, reply](bool sent) {
+        std::weak_ptr<LoopGuard> guard = m_loopGuard;
+        m_sends.sendPrivateMessage(strUser, reply, [log, guard, strUser, text, reply](bool sent) {
             if (log)
                 ChatLogWriter(*log).privateExchange(strUser, text, reply, sent);
+            if (const std::shared_ptr<LoopGuard> g = guard.lock(); g && sent)
+                g->replied(strUser, reply);
         });
     }
 

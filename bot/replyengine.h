@@ -5,10 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class ChatLog;
 class ConversationModel;
 class EntryTable;
+class LoopGuard;
 class UnansweredFile;
 class QRandomGenerator;
 class ChatSends;
@@ -17,7 +19,8 @@ struct BotSettings;
 // Answers private messages from the training table. Whether the bot answers at all is the
 // caller's decision, given with each message; what the handler does is told through its result,
 // its status line through say, and what happened in the chat (an exchange once its reply went
-// out or was dropped, a room message) to the chat log's one writer, ChatLogWriter.
+// out or did not, a room message) to the chat log's one writer, ChatLogWriter. A conversation
+// that looks like one with another bot is paused (LoopGuard, on the engine's clock).
 class ReplyEngine
 {
 public:
@@ -27,6 +30,8 @@ public:
         AnsweredFromTraining, // a trained response was sent
         AnsweredWithDefault,  // the default response was sent; the text went to UnAns.dat
         OverLimit,            // the sender passed the per-user limit: no answer, no record
+        Paused,               // the conversation is paused, as one with another bot: no
+                              // answer, no record
     };
 
     // say shows a status line.
@@ -38,6 +43,10 @@ public:
     ReplyEngine(ChatSends &sends, ChatLog &log, ConversationModel &conversations,
         const BotSettings &settings, BotClock clock, QRandomGenerator &random, Say say,
         EntryTable &lookup, UnansweredFile &unanswered);
+    ~ReplyEngine();
+
+    // What tells the conversations with other bots; tests set its bounds.
+    LoopGuard &loopGuard() { return *m_loopGuard; }
 
     // The handlers of the chat connection's two message events. answering: the bot answers
     // private messages now.
@@ -70,4 +79,6 @@ private:
     Say m_say;
     EntryTable &m_lookup;
     UnansweredFile &m_unanswered;
+    // Shared with the replies waiting in the send queue, which may outlive the engine.
+    std::shared_ptr<LoopGuard> m_loopGuard;
 };

@@ -250,10 +250,15 @@ void SendQueue::submit(Item item)
 
 void SendQueue::deliver(Item &item)
 {
-    if (m_ycht->isConnected()) {
+    // WSock refuses a send without a connection (raising Error), as it does for one that
+    // closed while the last packets it brought were being handled: such a send did not go out.
+    const bool connected = m_ycht->isConnected();
+    if (connected) {
         ++m_sent;
         if (item.kind == Kind::PrivateMessage)
             m_acquaintances.sentTo(item.target, m_clock());
+    } else {
+        ++m_refused;
     }
     switch (item.kind) {
     case Kind::PrivateMessage:
@@ -267,7 +272,7 @@ void SendQueue::deliver(Item &item)
         break;
     }
     if (item.done)
-        item.done(true);
+        item.done(connected);
 }
 
 void SendQueue::drain()

@@ -111,7 +111,8 @@ private:
 // writes while one-off names fill the queue is the newest then: that first answer goes, later
 // ones wait their turn among the strangers' until one has gone out. The operator's own sends
 // and joins are never dropped. While there is no connection a send goes straight to WSock,
-// which refuses it with Error; what waits when the connection drops is discarded. Only one
+// which refuses it with Error (it is told not sent, and counted as refused); what waits when the
+// connection drops is discarded. Only one
 // join waits: a later one changes its room. Taking a send costs constant time; adding and
 // dropping one cost at most the logarithm of the recipients waiting.
 class SendQueue : public QObject
@@ -130,7 +131,8 @@ public:
 
     using Clock = std::function<qint64()>;
     // Told once what became of a send: true when it was handed to the connection, false when
-    // it was dropped past the bound or discarded with the connection.
+    // it was dropped past the bound, discarded with the connection, or refused by WSock because
+    // there was no connection (one that had just closed, say).
     using Done = std::function<void(bool sent)>;
 
     SendQueue(WSock *ycht, Clock clock, QObject *parent = nullptr);
@@ -173,6 +175,8 @@ public:
     quint64 droppedCount() const { return m_dropped; }
     // Sends that were waiting when the connection dropped.
     quint64 discardedCount() const { return m_discarded; }
+    // Sends WSock refused because there was no connection.
+    quint64 refusedCount() const { return m_refused; }
     // Private messages not answered because their sender passed the limit.
     quint64 unansweredCount() const { return m_unanswered; }
 
@@ -230,5 +234,6 @@ private:
     quint64 m_sent = 0;
     quint64 m_dropped = 0;
     quint64 m_discarded = 0;
+    quint64 m_refused = 0;
     quint64 m_unanswered = 0;
 };

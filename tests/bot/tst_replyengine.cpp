@@ -1,15 +1,19 @@
 #include "botrig.h"
+#include "tests/support/scriptedpeer.h"
 
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
 #include "bot/conversationmodel.h"
+#include "bot/loopguard.h"
 #include "bot/replyengine.h"
+#include "bot/sendqueue.h"
 #include "bot/statusboard.h"
 #include "recordingsends.h"
 #include "settings/settingskeeper.h"
 #include "training/modDatabase.h"
 #include "training/trainingstore.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -168,6 +172,9 @@ private Q_SLOTS:
     void partChooseResponseIsALookup();
     void partDrawsResponseNumbers();
 
+    void aBotLikePartnerIsPausedOnce();
+    void twoBotsInOneRoomStopTalking();
+
 private:
     std::unique_ptr<StoreAndData> m_store;
     // The training of each test, its files in the test's data folder.
@@ -175,6 +182,11 @@ private:
     std::unique_ptr<BotRig> m_rig;
 
     BotController &bot() { return m_rig->bot; }
+    // The bot logged in to a scripted chat server, so that its replies go out.
+    std::unique_ptr<ScriptedPeer> m_peer;
+    bool connectBot();
+    // The packets the scripted server has received from the bot, as their payloads.
+    QStringList peerPayloads() const;
     void startAnswering(const QString &defaultResponse = "ok");
     void train(const QStringList &entries) { fill(m_training->table(), entries); }
     QStringList unanswered() const { return m_training->unanswered().readLines(); }
@@ -196,12 +208,32 @@ void tst_replyengine::init()
 void tst_replyengine::cleanup()
 {
     m_rig.reset();
+    m_peer.reset();
     m_training.reset();
     m_store.reset();
 }
 
+bool tst_replyengine::connectBot()
+{
+    m_peer = std::make_unique<ScriptedPeer>();
+    bot().YCht()->setServer_Login(m_peer->loginServer());
+    bot().YCht()->setServer_Chat(m_peer->chatServer());
+    QSignalSpy connected(bot().YCht(), &WSock::Connected);
+    bot().login("natbot", "secret");
+    return connected.wait(10000) && connected.constFirst().constFirst().toBool();
+}
+
+QStringList tst_replyengine::peerPayloads() const
+{
+    QStringList out;
+    for (const Ycht::Packet &p : m_peer->packets)
+        out << QString::fromLatin1(p.payload);
+    return out;
+}
+
 void tst_replyengine::startAnswering(const QString &defaultResponse)
 {
+    QVERIFY(connectBot());
     BotSettings settings = bot().keeper()->settings();
     settings.DefaultResponse = defaultResponse;
     bot().keeper()->applySettings(settings);
@@ -375,9 +407,10 @@ void tst_replyengine::chain()
     const QString cleaned = ReplyEngine::cleanPrivateMessage(message);
     QCOMPARE(logOf(*bot().chatLog()), exchange("bob", cleaned, reply));
     QTEST(unanswered(), "unanswered");
-    // The handler's one status line; without a connection the answer's refusal follows it.
+    // The handler's one status line; the answer went out to the server.
     QCOMPARE(handlerLines(lines), QStringList { "Received PM from bob" });
-    QCOMPARE(bot().board()->statusLine(), QString(WSock::NotConnectedText));
+    QCOMPARE(bot().board()->statusLine(), QString("Received PM from bob"));
+    QTRY_COMPARE_WITH_TIMEOUT(peerPayloads().constLast(), "tell bob " + reply, 10000);
     QCOMPARE(usersOf(*bot().conversations()), QStringList({ "bob" }));
     QCOMPARE(
         bot().conversations()->conversations().constFirst().lastResponseText, bot().board()->timeText());
@@ -398,8 +431,9 @@ void tst_replyengine::responseNumberFromTheDraw()
         int n = int(draws.bounded(4));
         if (n == 0)
             n = 1;
-        // One every two seconds: within what one user gets answered in a minute.
-        m_rig->now += 2000;
+        // One every two and a half seconds: within what one user gets answered in a minute,
+        // and slower than the answers that make a partner look like a bot.
+        m_rig->now += 2500;
         bot().ycht_ReceivedPrivateMessage("bob", "hello");
         QCOMPARE(bot().chatLog()->pieces().constLast().text, responses.at(n - 1) + "\r\n");
         seen.insert(responses.at(n - 1));
@@ -441,6 +475,7 @@ void tst_replyengine::notAnswered()
     QFETCH(bool, autoReply);
     QFETCH(bool, answered);
 
+    QVERIFY(connectBot());
     BotSettings settings = bot().keeper()->settings();
     settings.DefaultResponse = "ok";
     settings.AutoReply = autoReply;
@@ -459,8 +494,7 @@ void tst_replyengine::notAnswered()
     bot().ycht_ReceivedPrivateMessage("bob", "hello?");
 
     QCOMPARE(handlerLines(lines), QStringList { "Received PM from bob" });
-    QCOMPARE(bot().board()->statusLine(),
-        answered ? WSock::NotConnectedText : QStringLiteral("Received PM from bob"));
+    QCOMPARE(bot().board()->statusLine(), QStringLiteral("Received PM from bob"));
     if (answered) {
         QCOMPARE(logOf(*bot().chatLog()), exchange("bob", "hello", "ok"));
         QCOMPARE(unanswered(), QStringList({ "hello" }));
@@ -749,6 +783,122 @@ void tst_replyengine::partDrawsResponseNumbers()
     }
     QCOMPARE(counts.keys(), QList<int>({ 1, 2, 3 }));
     QVERIFY(counts[1] > 1800 && counts[1] < 2200);
+}
+
+// A partner that answers every reply at once is taken for a bot after ten such answers: the
+// status line says so once, and it is not answered, recorded or logged for ten minutes, without
+// using up its allowance; then it is answered again.
+void tst_replyengine::aBotLikePartnerIsPausedOnce()
+{
+    train({ "hello|hi there", "hi there|how are you", "how are you|fine thanks",
+        "fine thanks|hello" });
+    EngineRig rig(*m_training);
+    const QStringList cycle = { "hello", "hi there", "how are you", "fine thanks" };
+    QList<int> outcomes;
+    for (int i = 0; i < 20; ++i) {
+        rig.now += 300;
+        // Never one of the bot's own responses back: the pace alone tells.
+        outcomes << int(rig.engine.ReceivedPrivateMessage("Bot2", cycle.at(2 * i % 4), true));
+        if (i == LoopGuard::QuickRun) {
+            QCOMPARE(rig.said.size(), i + 2);
+            QCOMPARE(rig.said.constLast(), LoopGuard::pausedText("Bot2"));
+            QCOMPARE(rig.said.constLast(),
+                QString("Conversation with Bot2 paused for 10 minutes: it looks like another bot"));
+        }
+    }
+    QList<int> expected(LoopGuard::QuickRun, int(ReplyEngine::AnsweredFromTraining));
+    expected << QList<int>(20 - LoopGuard::QuickRun, int(ReplyEngine::Paused));
+    QCOMPARE(outcomes, expected);
+    QCOMPARE(rig.sends.sent.size(), LoopGuard::QuickRun);
+    QCOMPARE(rig.said.filter("paused").size(), 1);
+    QCOMPARE(rig.said.filter("Received PM from Bot2").size(), 20);
+    QCOMPARE(logOf(rig.log).filter("PM From ").size(), LoopGuard::QuickRun);
+    QVERIFY(!hasUnansweredFile());
+
+    // Another user is answered meanwhile.
+    QCOMPARE(int(rig.engine.ReceivedPrivateMessage("amy", "hello", true)),
+        int(ReplyEngine::AnsweredFromTraining));
+    rig.now += LoopGuard::PauseMs;
+    QCOMPARE(int(rig.engine.ReceivedPrivateMessage("bot2", "hello", true)),
+        int(ReplyEngine::AnsweredFromTraining));
+    QCOMPARE(rig.sends.sent.constLast(), QString("pm bot2: hi there"));
+}
+
+// Two bots in one room on the bundled server, on the same training, which leads each answer
+// to a text the other has an answer for: set talking, they stop within a bounded number of
+// messages, one of them says so once, and nothing more goes between them.
+void tst_replyengine::twoBotsInOneRoomStopTalking()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    const QStringList entries = { "hello|hi there", "hi there|how are you",
+        "how are you|fine thanks", "fine thanks|hello" };
+    train(entries);
+    QTemporaryDir otherFolder;
+    QVERIFY(otherFolder.isValid());
+    TrainingStore otherTraining(otherFolder.path());
+    fill(otherTraining.table(), entries);
+
+    // Both on a clock at a tenth of real speed, so that a loaded machine does not make the
+    // bots' answers look slow, and sending at once.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    BotEnvironment environment;
+    environment.monotonicMs = [&elapsed] { return elapsed.elapsed() / 10; };
+    environment.randomSeed = BotRig::Seed;
+    environment.training = m_training.get();
+    BotController one(environment);
+    environment.training = &otherTraining;
+    BotController two(environment);
+    QSignalSpy oneLines(one.board(), &StatusBoard::statusLineChanged);
+    QSignalSpy twoLines(two.board(), &StatusBoard::statusLineChanged);
+    one.keeper()->setPacing(0, 0, SendQueue::DefaultPMLimit);
+    two.keeper()->setPacing(0, 0, SendQueue::DefaultPMLimit);
+    QVERIFY(botJoined(one, *server, "natbot"));
+    QVERIFY(botJoined(two, *server, "otherbot"));
+    QVERIFY(one.BotRunning() && two.BotRunning());
+    QCOMPARE(one.CurrentRoom(), two.CurrentRoom());
+
+    const auto repliesOf = [](BotController &bot) {
+        return logOf(*bot.chatLog()).filter("magenta:Bot Replied : ").size();
+    };
+    const auto pauseLines = [&] {
+        QStringList out;
+        for (const QSignalSpy *spy : { &oneLines, &twoLines }) {
+            for (const QList<QVariant> &args : *spy) {
+                if (args.constFirst().toString().contains("paused"))
+                    out << args.constFirst().toString();
+            }
+        }
+        return out;
+    };
+    one.sendQueue().sendPrivateMessage("otherbot", "hello", SendQueue::Operator);
+    QTRY_VERIFY_WITH_TIMEOUT(!pauseLines().isEmpty(), 30000);
+
+    // Nothing waits in either queue or on its way to either bot, twice over.
+    const auto settled = [&] {
+        return QTest::qWaitFor(
+                   [&] { return one.sendQueue().length() == 0 && two.sendQueue().length() == 0; },
+                   10000)
+            && roundTrip(one.YCht(), "natbot") && roundTrip(two.YCht(), "otherbot");
+    };
+    QVERIFY(settled());
+    const int oneReplies = repliesOf(one);
+    const int twoReplies = repliesOf(two);
+    QVERIFY(settled());
+    QCOMPARE(repliesOf(one), oneReplies);
+    QCOMPARE(repliesOf(two), twoReplies);
+
+    // Each bot answered at most a run and a message more before one of them stopped.
+    QVERIFY2(oneReplies <= LoopGuard::QuickRun + 1 && twoReplies <= LoopGuard::QuickRun + 1,
+        qPrintable(QStringLiteral("%1 and %2 replies").arg(oneReplies).arg(twoReplies)));
+    QVERIFY(oneReplies >= LoopGuard::QuickRun - 1 || twoReplies >= LoopGuard::QuickRun - 1);
+    const QStringList pauses = pauseLines();
+    QCOMPARE(pauses.size(), 1);
+    QVERIFY2(pauses.constFirst() == LoopGuard::pausedText("natbot")
+            || pauses.constFirst() == LoopGuard::pausedText("otherbot"),
+        qPrintable(pauses.constFirst()));
+    QVERIFY(one.isConnected() && two.isConnected());
 }
 
 QTEST_GUILESS_MAIN(tst_replyengine)

@@ -1,4 +1,5 @@
 #include "botrig.h"
+#include "tests/support/scriptedpeer.h"
 #include "tests/support/spystrings.h"
 
 #include "bot/chatlog.h"
@@ -569,6 +570,81 @@ private Q_SLOTS:
         QCOMPARE(rig.queue->sentCount(), 1u);
     }
 
+    // A send WSock refuses for want of a connection is told not sent, and counted as refused,
+    // never as sent.
+    void aRefusedSendIsToldNotSent()
+    {
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        QStringList told;
+        const auto done = [&told](bool sent) { told.append(sent ? "sent" : "not sent"); };
+        rig.queue->sendPrivateMessage(
+            QStringLiteral("amy"), QStringLiteral("one"), SendQueue::Automatic, done);
+        rig.sender->ychtClose();
+        QSignalSpy errors(rig.sender.get(), &WSock::Error);
+        rig.queue->sendPrivateMessage(
+            QStringLiteral("amy"), QStringLiteral("two"), SendQueue::Automatic, done);
+        rig.queue->sendPrivateMessage(
+            QStringLiteral("amy"), QStringLiteral("three"), SendQueue::Operator, done);
+        QCOMPARE(told, (QStringList { "sent", "not sent", "not sent" }));
+        QCOMPARE(
+            strings(errors), (QStringList { WSock::NotConnectedText, WSock::NotConnectedText }));
+        QCOMPARE(rig.queue->sentCount(), 1u);
+        QCOMPARE(rig.queue->refusedCount(), 2u);
+        QCOMPARE(rig.queue->droppedCount(), 0u);
+        // Nothing went out to amy, so she is no acquaintance of the bot's.
+        QCOMPARE(rig.queue->length(), 0);
+    }
+
+    // The chat server sends a private message and closes the connection at once: the bot
+    // handles the message as the connection reports its close, and the reply is refused. The
+    // chat log shows the message alone, without "Bot Replied", and the queue counts the reply
+    // as refused, not sent.
+    void aReplyRefusedAsTheConnectionClosesIsNotLoggedAsSent()
+    {
+        StoreAndData store;
+        QVERIFY(store.isValid());
+        modDatabase::clearTrainingTable();
+        ScriptedPeer peer;
+        BotRig rig;
+        BotController &bot = rig.bot;
+        bot.YCht()->setServer_Login(peer.loginServer());
+        bot.YCht()->setServer_Chat(peer.chatServer());
+        QSignalSpy connected(bot.YCht(), &WSock::Connected);
+        bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
+        QVERIFY(connected.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.packets.size(), 2, 10000); // the login and the join
+        bot.StartStop();
+        QVERIFY(bot.BotRunning());
+        const SendQueue &queue = bot.sendQueue();
+        const quint64 sentBefore = queue.sentCount();
+        const qsizetype piecesBefore = bot.chatLog()->pieces().size();
+
+        // The length field promises more than comes: the message is held for its rest and
+        // handed on when the close shows that nothing more comes.
+        QByteArray pm = Ycht::BuildPacket(Ycht::TypePrivateMessage,
+            "amy" + Ycht::FieldSeparator + "natbot" + Ycht::FieldSeparator + "hello there");
+        pm[14] = '\x10';
+        QSignalSpy lines(bot.board(), &StatusBoard::statusLineChanged);
+        connected.clear();
+        peer.sendChat(pm);
+        peer.chatConn->disconnectFromHost();
+        QVERIFY(connected.wait(10000));
+        QCOMPARE(connected.constFirst().constFirst().toBool(), false);
+
+        QVERIFY2(strings(lines).contains(QStringLiteral("Received PM from amy")),
+            qPrintable(strings(lines).join(QLatin1Char('|'))));
+        QVERIFY(strings(lines).contains(WSock::NotConnectedText));
+        QStringList texts;
+        for (const ChatPiece &p : bot.chatLog()->pieces().mid(piecesBefore))
+            texts.append(p.text);
+        QCOMPARE(texts, (QStringList { "PM From amy : ", "hello there\r\n" }));
+        QCOMPARE(queue.sentCount(), sentBefore);
+        QCOMPARE(queue.refusedCount(), 1u);
+        // The peer heard nothing after the join.
+        QCOMPARE(peer.packets.size(), 2);
+    }
+
     // The pace and the limit from the store, each key read alone; absent or unreadable keeps
     // the default. Given from outside, they win.
     void pacingSettings_data()
@@ -622,6 +698,13 @@ private Q_SLOTS:
         BotRig rig;
         rig.holdSendPM();
         BotController &bot = rig.bot;
+        // Logged in to a scripted server, so that the answers go out.
+        ScriptedPeer peer;
+        bot.YCht()->setServer_Login(peer.loginServer());
+        bot.YCht()->setServer_Chat(peer.chatServer());
+        QSignalSpy connected(bot.YCht(), &WSock::Connected);
+        bot.login(QStringLiteral("natbot"), QStringLiteral("secret"));
+        QVERIFY(connected.wait(10000));
         bot.keeper()->setPacing(0, 0, 3);
         bot.SelectMode(BotController::ConversationMode);
         bot.StartStop();
