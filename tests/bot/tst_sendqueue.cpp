@@ -588,7 +588,7 @@ private Q_SLOTS:
             QStringLiteral("amy"), QStringLiteral("three"), SendQueue::Operator, done);
         QCOMPARE(told, (QStringList { "sent", "not sent", "not sent" }));
         QCOMPARE(
-            strings(errors), (QStringList { WSock::NotConnectedText, WSock::NotConnectedText }));
+            spyStrings(errors), (QStringList { WSock::NotConnectedText, WSock::NotConnectedText }));
         QCOMPARE(rig.queue->sentCount(), 1u);
         QCOMPARE(rig.queue->refusedCount(), 2u);
         QCOMPARE(rig.queue->droppedCount(), 0u);
@@ -632,9 +632,9 @@ private Q_SLOTS:
         QVERIFY(connected.wait(10000));
         QCOMPARE(connected.constFirst().constFirst().toBool(), false);
 
-        QVERIFY2(strings(lines).contains(QStringLiteral("Received PM from amy")),
-            qPrintable(strings(lines).join(QLatin1Char('|'))));
-        QVERIFY(strings(lines).contains(WSock::NotConnectedText));
+        QVERIFY2(spyStrings(lines).contains(QStringLiteral("Received PM from amy")),
+            qPrintable(spyStrings(lines).join(QLatin1Char('|'))));
+        QVERIFY(spyStrings(lines).contains(WSock::NotConnectedText));
         QStringList texts;
         for (const ChatPiece &p : bot.chatLog()->pieces().mid(piecesBefore))
             texts.append(p.text);
