@@ -145,13 +145,18 @@ bool UnansweredFile::open()
     m_openDevice = info.st_dev;
     m_openInode = info.st_ino;
     m_lastPathCheck = ticks();
-    // The lines already there count against the file's bound (a device has none). What is
-    // known of their senders stays when the file is the one last written or read.
-    const bool regular = S_ISREG(info.st_mode);
+    // The lines already there count against the file's bound (a device has none).
+    learnFile(info, S_ISREG(info.st_mode));
+    return true;
+}
+
+void UnansweredFile::learnFile(const struct stat &info, bool regular)
+{
+    // What is known of the lines' senders stays when the file is the one last written or read.
     const qint64 size = regular ? qint64(info.st_size) : 0;
     if (m_synced && info.st_dev == m_syncedDevice && info.st_ino == m_syncedInode
         && size == m_syncedSize)
-        return true;
+        return;
     QByteArray bytes;
     if (regular)
         readWhole(m_path, &bytes);
@@ -160,7 +165,6 @@ bool UnansweredFile::open()
     m_syncedDevice = info.st_dev;
     m_syncedInode = info.st_ino;
     m_syncedSize = size;
-    return true;
 }
 
 qint64 UnansweredFile::lineCount()
@@ -171,18 +175,9 @@ qint64 UnansweredFile::lineCount()
         struct stat info = {};
         const bool regular
             = ::stat(encoded(m_path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-        const qint64 size = regular ? qint64(info.st_size) : 0;
-        if (!(m_synced && regular && info.st_dev == m_syncedDevice
-                && info.st_ino == m_syncedInode && size == m_syncedSize)) {
-            QByteArray bytes;
-            if (regular)
-                readWhole(m_path, &bytes);
-            sync(splitLines(bytes));
-            m_synced = regular;
-            m_syncedDevice = info.st_dev;
-            m_syncedInode = info.st_ino;
-            m_syncedSize = size;
-        }
+        if (!regular)
+            info = {};
+        learnFile(info, regular);
     }
     return m_fileLines.size() - m_replacedInFile + m_waiting.size();
 }

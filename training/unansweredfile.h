@@ -122,6 +122,8 @@ private:
     using Weight = std::pair<int, quint64>;
 
     bool open();
+    // What the file described by info holds, read unless it is the file last learnt.
+    void learnFile(const struct stat &info, bool regular);
     void closeFile();
     QDate today() const;
     qint64 ticks() const;
