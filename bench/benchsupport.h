@@ -23,6 +23,18 @@
 
 namespace Bench {
 
+// Words of letters as often as in English text, for chat lines of a busy room.
+inline QString randomText(QRandomGenerator &random, int minLength, int maxLength)
+{
+    static const char letters[] = "eeeeeeeeetttttttaaaaaaooooooiiiiiinnnnnnsssssshhhhhrrrrrdddd"
+                                  "lllluuucccmmmwwffggyyppbbvk      ";
+    QString text;
+    const int length = minLength + int(random.bounded(maxLength - minLength + 1));
+    for (int i = 0; i < length; ++i)
+        text += QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
+    return text;
+}
+
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 inline bool waitFor(const std::function<bool()> &done, int ms)
 {

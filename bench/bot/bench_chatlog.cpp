@@ -17,17 +17,6 @@
 
 namespace {
 
-QString randomText(QRandomGenerator &random, int minLength, int maxLength)
-{
-    static const char letters[] = "eeeeeeeeetttttttaaaaaaooooooiiiiiinnnnnnsssssshhhhhrrrrrdddd"
-                                  "lllluuucccmmmwwffggyyppbbvk      ";
-    QString text;
-    const int length = minLength + int(random.bounded(maxLength - minLength + 1));
-    for (int i = 0; i < length; ++i)
-        text += QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
-    return text;
-}
-
 // What a busy room gives: room messages, and now and then a private exchange (two lines).
 void writeTraffic(ChatLog &log, QRandomGenerator &random, qsizetype lines)
 {
@@ -42,13 +31,13 @@ void writeTraffic(ChatLog &log, QRandomGenerator &random, qsizetype lines)
         const QString &user = users.at(int(random.bounded(int(users.size()))));
         if (random.bounded(4) == 0) {
             log.write(QStringLiteral("PM From ") + user + QStringLiteral(" : "), ChatLog::Red);
-            log.write(randomText(random, 2, 40) + QStringLiteral("\r\n"), ChatLog::Black);
+            log.write(Bench::randomText(random, 2, 40) + QStringLiteral("\r\n"), ChatLog::Black);
             log.write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
-            log.write(randomText(random, 2, 40) + QStringLiteral("\r\n"), ChatLog::Black);
+            log.write(Bench::randomText(random, 2, 40) + QStringLiteral("\r\n"), ChatLog::Black);
             written += 2;
         } else {
             log.write(user + QStringLiteral(" : "), ChatLog::Blue);
-            log.write(randomText(random, 5, 80) + QStringLiteral("\r\n"), ChatLog::Black);
+            log.write(Bench::randomText(random, 5, 80) + QStringLiteral("\r\n"), ChatLog::Black);
             written += 1;
         }
     }

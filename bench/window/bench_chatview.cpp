@@ -8,6 +8,7 @@
 // and well beyond; prints the window's CPU time per 1,000 lines, block by block, and the
 // average before and after the bound, with the longest line past it (the one that trims).
 //   QT_QPA_PLATFORM=offscreen bench_chatview [--past N] [--block N] [--no-long-line]
+#include "bench/benchsupport.h"
 #include "bot/botcontroller.h"
 #include "bot/chatlog.h"
 #include "window/frmMain.h"
@@ -67,17 +68,6 @@ double cpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-QString randomText(QRandomGenerator &random, int minLength, int maxLength)
-{
-    static const char letters[] = "eeeeeeeeetttttttaaaaaaooooooiiiiiinnnnnnsssssshhhhhrrrrrdddd"
-                                  "lllluuucccmmmwwffggyyppbbvk      ";
-    QString text;
-    const int length = minLength + int(random.bounded(maxLength - minLength + 1));
-    for (int i = 0; i < length; ++i)
-        text += QLatin1Char(letters[random.bounded(int(sizeof letters) - 1)]);
-    return text;
-}
-
 // One line of a busy room as the reply engine writes it: mostly room messages, now and then a
 // private message or the bot's reply.
 void writeLine(ChatLog &log, QRandomGenerator &random, qint64 number)
@@ -86,15 +76,15 @@ void writeLine(ChatLog &log, QRandomGenerator &random, qint64 number)
     switch (number % 8) {
     case 3:
         log.write(QStringLiteral("PM From ") + user + QStringLiteral(" : "), ChatLog::Red);
-        log.write(randomText(random, 2, 40) + QStringLiteral("\r\n"), ChatLog::Black);
+        log.write(Bench::randomText(random, 2, 40) + QStringLiteral("\r\n"), ChatLog::Black);
         break;
     case 4:
         log.write(QStringLiteral("Bot Replied : "), ChatLog::Magenta);
-        log.write(randomText(random, 2, 40) + QStringLiteral("\r\n"), ChatLog::Black);
+        log.write(Bench::randomText(random, 2, 40) + QStringLiteral("\r\n"), ChatLog::Black);
         break;
     default:
         log.write(user + QStringLiteral(" : "), ChatLog::Blue);
-        log.write(randomText(random, 5, 80) + QStringLiteral("\r\n"), ChatLog::Black);
+        log.write(Bench::randomText(random, 5, 80) + QStringLiteral("\r\n"), ChatLog::Black);
     }
 }
 
