@@ -39,6 +39,17 @@ bool SenderLimit::admit(const QString &user, qint64 nowMs)
     return true;
 }
 
+bool SenderLimit::holdsBack(const QString &user, qint64 nowMs) const
+{
+    if (m_perMinute <= 0)
+        return false;
+    const auto it = m_users.constFind(user.toCaseFolded());
+    if (it == m_users.cend())
+        return false;
+    const qint64 refilled = it->units + std::max<qint64>(0, nowMs - it->lastMs) * m_perMinute;
+    return refilled < MinuteMs;
+}
+
 void SenderLimit::sweep(qint64 nowMs)
 {
     m_lastSweepMs = nowMs;
@@ -224,6 +235,8 @@ void SendQueue::submit(Item item)
         Lane *loser = nullptr;
         if (std::max(own, fullest ? fullest->droppable : 0) >= FloodCount) {
             loser = item.droppable && (!fullest || own >= fullest->droppable) ? &lane : fullest;
+        } else if (Lane *held = fullestHeldBack()) {
+            loser = held;
         } else {
             Lane *newest = newestDroppable();
             loser = item.droppable && (!newest || lane.firstMet >= newest->firstMet) ? &lane
@@ -443,6 +456,19 @@ void SendQueue::setDroppable(Lane &lane, int count)
 SendQueue::Lane *SendQueue::mostDroppable() const
 {
     return m_maxDroppable > 0 ? m_byDroppable[size_t(m_maxDroppable)].front() : nullptr;
+}
+
+SendQueue::Lane *SendQueue::fullestHeldBack() const
+{
+    // Every lane here holds an automatic send, so there are no more of them than the bound.
+    const qint64 now = m_clock();
+    for (int count = m_maxDroppable; count > 0; --count) {
+        for (Lane *lane : m_byDroppable[size_t(count)]) {
+            if (!lane->room && m_senders.holdsBack(lane->key.mid(1), now))
+                return lane;
+        }
+    }
+    return nullptr;
 }
 
 SendQueue::Lane *SendQueue::newestDroppable() const

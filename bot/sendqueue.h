@@ -26,6 +26,8 @@ public:
     int perMinute() const { return m_perMinute; }
     // Whether a message from the user is answered now; if so it counts.
     bool admit(const QString &user, qint64 nowMs);
+    // Whether the user's messages are not answered now: he wrote faster than the limit.
+    bool holdsBack(const QString &user, qint64 nowMs) const;
     // Users the limit remembers; those quiet for a minute are forgotten.
     int userCount() const { return int(m_users.size()); }
 
@@ -104,8 +106,11 @@ private:
 //
 // The queue is bounded; past the bound one automatic send goes. A recipient with FloodCount or
 // more automatic sends waiting floods: the one with the most waiting loses its oldest (the
-// newcomer's own recipient on a tie). Otherwise the send goes of the recipient met most
-// recently (the user who first wrote or was written to last), its oldest: the newcomer itself
+// newcomer's own recipient on a tie). Otherwise a user who writes faster than the per-user
+// limit (his messages are not answered now) loses first, the one with the most waiting, so that
+// a few busy strangers cannot crowd out a quiet user who first writes among them. Otherwise the
+// send goes of the recipient met most recently (the user who first wrote or was written to
+// last), its oldest: the newcomer itself
 // when its recipient is the newest. So a stream of new names loses its own sends, never those
 // of a user whose conversation began before theirs (unless that user floods). A user who first
 // writes while one-off names fill the queue is the newest then: that first answer goes, later
@@ -202,6 +207,7 @@ private:
     void setDroppable(Lane &lane, int count);
     Lane *mostDroppable() const;
     Lane *newestDroppable() const;
+    Lane *fullestHeldBack() const;
     void enterTurn(Lane &lane);
     void forget(Lane &lane);
 

@@ -317,6 +317,41 @@ private Q_SLOTS:
         QCOMPARE(rig.queue->laneCount(), 0);
     }
 
+    // Busy users writing faster than the per-user limit fill the queue, one send each (no
+    // flood), then a quiet user writes for the first time: he is the newest met, but one of
+    // theirs goes, not his.
+    void aQuietNewcomerKeepsHisAnswerAmongHeldBackUsers()
+    {
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        rig.queue->setPacing(1, 1);
+        rig.queue->setBound(3);
+        rig.queue->setPMLimit(1);
+        rig.queue->sendMessage(QStringLiteral("takes the token"), SendQueue::Automatic);
+        QStringList dropped;
+        const auto pm = [&](const QString &user, const QString &text) {
+            if (rig.queue->answerAllowed(user))
+                rig.queue->sendPrivateMessage(user, text, SendQueue::Automatic,
+                    [&dropped, text](bool sent) {
+                        if (!sent)
+                            dropped.append(text);
+                    });
+        };
+        pm(QStringLiteral("amy"), QStringLiteral("a1"));
+        pm(QStringLiteral("bob"), QStringLiteral("b1"));
+        pm(QStringLiteral("cid"), QStringLiteral("c1"));
+        // Amy and Bob write on: nothing more of theirs is answered this minute.
+        pm(QStringLiteral("amy"), QStringLiteral("a2"));
+        pm(QStringLiteral("bob"), QStringLiteral("b2"));
+        QCOMPARE(rig.queue->length(), 3);
+
+        pm(QStringLiteral("zed"), QStringLiteral("z1"));
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY2(dropped.constFirst() == QLatin1String("a1") || dropped.constFirst() == "b1",
+            qPrintable(dropped.constFirst()));
+        QCOMPARE(rig.queue->length(), 3);
+    }
+
     // Twenty senders flooding the queue at once, then one quiet user: the quiet user's send
     // waits no more than one turn of the lanes, whatever the floods hold.
     void aQuietUserWaitsOneTurn()
