@@ -373,7 +373,10 @@ void SendQueue::push(Lane &lane, Item item)
 
 void SendQueue::enterTurn(Lane &lane)
 {
-    if (!lane.room && !lane.stranger && lane.droppable < FloodCount && !m_strangerTurns.empty()) {
+    // A user the bot answered before goes ahead of the strangers, unless he writes faster than
+    // the per-user limit: busy users take their turns with everyone else.
+    if (!lane.room && !lane.stranger && lane.droppable < FloodCount && !m_strangerTurns.empty()
+        && !m_senders.holdsBack(lane.key.mid(1), m_clock())) {
         lane.turn = m_turns.insert(m_strangerTurns.front()->turn, &lane);
         return;
     }

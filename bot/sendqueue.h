@@ -99,7 +99,7 @@ private:
 // Users the bot was already talking with come first. A lane whose recipient the bot had
 // already sent something when the lane began to wait (a user it answered before) takes its
 // turn ahead of the lanes of users it had not, as long as it holds fewer than FloodCount
-// automatic sends; every other lane (strangers met during the wait, the room, a flooding user)
+// automatic sends and its user does not write faster than the per-user limit; every other lane (strangers met during the wait, the room, a flooding user)
 // takes its turn at the back. So a user in conversation with the bot is answered within a few
 // sends however many strangers wait, while strangers, and a user met during a rush, are served
 // in turn among themselves.

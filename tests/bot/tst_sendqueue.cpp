@@ -317,6 +317,43 @@ private Q_SLOTS:
         QCOMPARE(rig.queue->laneCount(), 0);
     }
 
+    // A user the bot answered before goes ahead of strangers only while he keeps to the
+    // per-user limit: once he writes faster, his answers take their turn behind theirs.
+    void aBusyAcquaintanceWaitsHisTurn_data()
+    {
+        QTest::addColumn<int>("perMinute");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("within the limit: ahead") << 3 << "a1 x1";
+        QTest::newRow("at the limit: in turn") << 2 << "x1 a1";
+    }
+    void aBusyAcquaintanceWaitsHisTurn()
+    {
+        QFETCH(int, perMinute);
+        QueueRig rig;
+        QVERIFY(rig.isValid());
+        rig.queue->setPacing(1, 1);
+        rig.queue->setPMLimit(perMinute);
+        QStringList sent;
+        const auto pm = [&](const QString &user, const QString &text) {
+            QVERIFY(rig.queue->answerAllowed(user));
+            rig.queue->sendPrivateMessage(user, text, SendQueue::Automatic,
+                [&sent, text](bool isSent) {
+                    if (isSent)
+                        sent.append(text);
+                });
+        };
+        pm(QStringLiteral("amy"), QStringLiteral("a0"));
+        QCOMPARE(sent, QStringList { "a0" });
+        pm(QStringLiteral("stranger"), QStringLiteral("x1"));
+        pm(QStringLiteral("amy"), QStringLiteral("a1"));
+        sent.clear();
+        while (rig.queue->length() > 0) {
+            rig.now += 1000;
+            rig.queue->drain();
+        }
+        QTEST(sent.join(QLatin1Char(' ')), "order");
+    }
+
     // Busy users writing faster than the per-user limit fill the queue, one send each (no
     // flood), then a quiet user writes for the first time: he is the newest met, but one of
     // theirs goes, not his.
