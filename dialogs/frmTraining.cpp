@@ -4,6 +4,7 @@
 #include "core/textfunctions.h"
 #include "dialogs/formstretch.h"
 #include "dialogs/helplink.h"
+#include "dialogs/impactview.h"
 #include "dialogs/trainingfile.h"
 #include "settings/botsettings.h"
 #include "training/trainingstore.h"
@@ -303,20 +304,8 @@ QWidget *frmTraining::buildCheckPanel()
     auto *fImpact = new QGroupBox(QStringLiteral("What the change does"), panel);
     fImpact->setObjectName(QStringLiteral("fImpact"));
     fImpact->setGeometry(0, 136, 330, 295);
-    m_lblImpact = new QLabel(fImpact);
-    m_lblImpact->setObjectName(QStringLiteral("lblImpact"));
-    m_lblImpact->setGeometry(10, 18, 310, 30);
-    m_lblImpact->setTextFormat(Qt::PlainText);
-    m_lblImpact->setWordWrap(true);
-    m_lstImpact = new QTreeWidget(fImpact);
-    m_lstImpact->setObjectName(QStringLiteral("lstImpact"));
-    m_lstImpact->setGeometry(10, 50, 310, 236);
-    m_lstImpact->setColumnCount(3);
-    m_lstImpact->setHeaderLabels(
-        { QStringLiteral("Message"), QStringLiteral("Before"), QStringLiteral("After") });
-    m_lstImpact->setRootIsDecorated(false);
-    m_lstImpact->setColumnWidth(0, 110);
-    m_lstImpact->setColumnWidth(1, 95);
+    m_lblImpact = ImpactView::makeLabel(fImpact, QRect(10, 18, 310, 30));
+    m_lstImpact = ImpactView::makeList(fImpact, QRect(10, 50, 310, 236), 110, 95);
 
     connect(m_txtAsk, &QLineEdit::textChanged, this, &frmTraining::askTheBot);
     for (QLineEdit *box : { m_txtMessage, m_txtResponse1, m_txtResponse2, m_txtResponse3 })
@@ -384,38 +373,14 @@ bool frmTraining::pendingChange(TrainingChange *change, QString *caption) const
 
 void frmTraining::showImpact()
 {
-    m_lstImpact->clear();
     TrainingChange change;
     QString caption;
     if (!pendingChange(&change, &caption)) {
-        m_lblImpact->setText(QStringLiteral("Edit, add or select an entry to see which known "
-                                            "messages it answers differently."));
+        ImpactView::showPrompt(m_lblImpact, m_lstImpact,
+            QStringLiteral("Edit, add or select an entry to see which known messages it answers "
+                           "differently."));
         return;
     }
-    const QList<ImpactItem> items = TrainingImpact::of(m_store.table(), change, knownMessages());
-    if (items.isEmpty()) {
-        m_lblImpact->setText(caption + QStringLiteral(": Nothing changes."));
-        return;
-    }
-    m_lblImpact->setText(caption
-        + (items.size() == 1 ? QStringLiteral(", 1 known message answers differently:")
-                             : QStringLiteral(", %1 known messages answer differently:")
-                                   .arg(items.size())));
-    // Each side: the answer for Response1, and the others the bot may draw where they differ.
-    const auto answers = [](const ChainAnswers &a) {
-        QStringList texts;
-        for (const LookupChain::Found &found : a.byNumber) {
-            const QString text = TrainingImpact::answerText(found);
-            if (!texts.contains(text))
-                texts << text;
-        }
-        return texts.join(QStringLiteral(" / "));
-    };
-    QList<QTreeWidgetItem *> rows;
-    rows.reserve(items.size());
-    for (const ImpactItem &item : items) {
-        rows << new QTreeWidgetItem(
-            QStringList { item.message, answers(item.before), answers(item.after) });
-    }
-    m_lstImpact->addTopLevelItems(rows);
+    ImpactView::show(m_lblImpact, m_lstImpact, caption,
+        TrainingImpact::of(m_store.table(), change, knownMessages()));
 }

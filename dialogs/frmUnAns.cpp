@@ -5,8 +5,10 @@
 #include "core/textfunctions.h"
 #include "dialogs/formstretch.h"
 #include "dialogs/helplink.h"
+#include "dialogs/impactview.h"
 #include "dialogs/trainingfile.h"
 #include "training/entrytable.h"
+#include "training/trainingimpact.h"
 #include "training/trainingstore.h"
 #include "training/trainingtablemodel.h"
 
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace FormParts;
 
@@ -32,6 +35,9 @@ constexpr int CountColumnWidth = 42;
 constexpr int ScannedEntries = 2000;
 // How often the answers look whether the index is ready.
 constexpr int IndexWaitMs = 50;
+// The share of the impact list's width that its message and its "before" columns take.
+constexpr double ImpactMessageShare = 0.34;
+constexpr double ImpactBeforeShare = 0.31;
 
 QStandardItem *readOnlyItem(const QString &text = QString())
 {
@@ -51,13 +57,14 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     , m_lstUnAns(new MessageList(m_fUnAns, "lstUnAns", QRect(10, 16, 340, 116)))
     , m_fEdit(new QGroupBox(this))
     , m_fSuggestions(new QGroupBox(QStringLiteral("Suggested answers"), this))
+    , m_fImpact(new QGroupBox(QStringLiteral("What the change does"), this))
     , m_tableChanged(new QTimer(this))
     , m_indexWait(new QTimer(this))
 {
     m_indexWait->setSingleShot(true);
     m_indexWait->setInterval(IndexWaitMs);
     setObjectName(QStringLiteral("frmUnAns"));
-    setUpToolWindow(*this, QStringLiteral(" Unanswered Messages"), QSize(376, 424));
+    setUpToolWindow(*this, QStringLiteral(" Unanswered Messages"), QSize(376, 578));
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_fUnAns->setObjectName(QStringLiteral("fUnAns"));
@@ -97,11 +104,19 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
         m_suggestionButtons.append(suggestion);
     }
 
-    m_helpLink = new HelpLink(*this, QPoint(8, 397));
+    // Below the suggestions: the known messages that the selected row's training would answer
+    // differently.
+    m_fImpact->setObjectName(QStringLiteral("fImpact"));
+    m_fImpact->setGeometry(8, 394, 360, 150);
+    m_lblImpact = ImpactView::makeLabel(m_fImpact, QRect(10, 16, 340, 30));
+    m_lstImpact = ImpactView::makeList(m_fImpact, QRect(10, 48, 340, 94),
+        qRound(340 * ImpactMessageShare), qRound(340 * ImpactBeforeShare));
+
+    m_helpLink = new HelpLink(*this, QPoint(8, 551));
     m_cmdRemoveAnswered = button(this, "cmdRemoveAnswered", QStringLiteral("Remove Answered"),
-        Command::LightRed, QRect(160, 396, 121, 25));
+        Command::LightRed, QRect(160, 550, 121, 25));
     m_cmdClose = button(
-        this, "cmdClose", QStringLiteral("&Train"), Command::LightBlue, QRect(287, 396, 81, 25));
+        this, "cmdClose", QStringLiteral("&Train"), Command::LightBlue, QRect(287, 550, 81, 25));
 
     // Opening: one row per text among the lines of UnAns.dat, up to the file's bound, in the
     // order of their first lines, with the number of lines; the file stays as it is.
@@ -133,6 +148,7 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     // quick query.
     m_index.build(m_store.entries());
     showSuggestions();
+    showImpact();
 
     // Changes of the table (a Save in the training dialog, an entry added or deleted) are taken
     // in together once the event that made them is over.
@@ -157,6 +173,10 @@ frmUnAns::frmUnAns(TrainingStore &store, QWidget *parent)
     new ListClickFilter(m_lstUnAns, [this] { lstUnAns_Click(); });
     connect(m_lstUnAns->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &frmUnAns::showSuggestions);
+    connect(m_lstUnAns->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &frmUnAns::showImpact);
+    for (QLineEdit *box : { m_txtMessage, m_txtResponse1 })
+        connect(box, &QLineEdit::textChanged, this, &frmUnAns::showImpact);
     // Both act on a press of any mouse button; their access keys raise only Click, which
     // nothing takes.
     connect(m_cmdSave, &Command::MouseDown, this, &frmUnAns::cmdSave_MouseDown);
@@ -181,10 +201,14 @@ void frmUnAns::makeResizable()
     m_stretch->anchor(m_lblSuggestions, E::Left | E::Top | E::Right);
     for (QPushButton *suggestion : std::as_const(m_suggestionButtons))
         m_stretch->anchor(suggestion, E::Left | E::Top | E::Right);
+    m_stretch->anchor(m_fImpact, E::Left | E::Right | E::Bottom);
+    m_stretch->anchor(m_lblImpact, E::Left | E::Top | E::Right);
+    m_stretch->anchor(m_lstImpact, E::Left | E::Top | E::Right);
     m_stretch->anchor(m_cmdRemoveAnswered, E::Right | E::Bottom);
     m_stretch->anchor(m_cmdClose, E::Right | E::Bottom);
     for (QWidget *container : { static_cast<QWidget *>(this), static_cast<QWidget *>(m_fUnAns),
-             static_cast<QWidget *>(m_fEdit), static_cast<QWidget *>(m_fSuggestions) })
+             static_cast<QWidget *>(m_fEdit), static_cast<QWidget *>(m_fSuggestions),
+             static_cast<QWidget *>(m_fImpact) })
         m_stretch->anchorOthers(container);
     m_stretch->setResized([this] {
         fitColumns();
@@ -204,6 +228,10 @@ void frmUnAns::fitColumns()
     for (const int column : { int(MessageColumn), int(ResponseColumn), int(AnswerColumn) })
         m_lstUnAns->setColumnWidth(column, each);
     m_lstUnAns->setColumnWidth(CountColumn, CountColumnWidth);
+
+    const int impactWidth = m_lstImpact->width();
+    m_lstImpact->setColumnWidth(0, qRound(impactWidth * ImpactMessageShare));
+    m_lstImpact->setColumnWidth(1, qRound(impactWidth * ImpactBeforeShare));
 }
 
 void frmUnAns::setLookup(std::function<QString(const QString &)> lookup)
@@ -312,8 +340,50 @@ void frmUnAns::showSuggestions()
 void frmUnAns::followTable()
 {
     m_index.build(m_store.entries());
+    m_known.reset();
     showAnswers();
     showSuggestions();
+    showImpact();
+}
+
+const KnownMessages &frmUnAns::knownMessages()
+{
+    if (!m_known)
+        m_known = KnownMessages::gather(m_store, QDate::currentDate());
+    return *m_known;
+}
+
+void frmUnAns::showImpact()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        ImpactView::showPrompt(m_lblImpact, m_lstImpact,
+            QStringLiteral("Select a message and give it a response to see which known messages "
+                           "its training answers differently."));
+        return;
+    }
+    // The response typed into the box, which Save would put into the row, or else the one
+    // saved into it.
+    modDatabase::TrainingEntry entry;
+    if (!isBlank(m_txtResponse1->text())) {
+        entry.Message
+            = isBlank(m_txtMessage->text()) ? rowText(row, MessageColumn) : m_txtMessage->text();
+        entry.Response1 = m_txtResponse1->text();
+    } else {
+        entry.Message = rowText(row, MessageColumn);
+        entry.Response1 = rowText(row, ResponseColumn);
+    }
+    if (isBlank(entry.Response1)) {
+        ImpactView::showPrompt(m_lblImpact, m_lstImpact,
+            QStringLiteral("Give the selected message a response to see which known messages "
+                           "its training answers differently."));
+        return;
+    }
+    // The message the entry is made for is meant to get its answer: only the others count.
+    QList<ImpactItem> items
+        = TrainingImpact::of(m_store.table(), TrainingChange::added(entry), knownMessages());
+    items.removeIf([&entry](const ImpactItem &item) { return item.message == entry.Message; });
+    ImpactView::show(m_lblImpact, m_lstImpact, QStringLiteral("If trained"), items);
 }
 
 void frmUnAns::showAnswers()
@@ -363,6 +433,7 @@ void frmUnAns::cmdSave_MouseDown()
     }
     setBoxText(m_txtMessage, QString());
     setBoxText(m_txtResponse1, QString());
+    showImpact();
 }
 
 void frmUnAns::cmdRemoveAnswered_MouseDown()
@@ -374,6 +445,7 @@ void frmUnAns::cmdRemoveAnswered_MouseDown()
             m_rows->removeRow(r);
     }
     showSuggestions();
+    showImpact();
 }
 
 void frmUnAns::cmdClose_MouseDown()

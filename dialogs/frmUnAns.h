@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dialogs/formparts.h"
+#include "training/knownmessages.h"
 #include "training/suggestions.h"
 
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Command;
 class FormStretch;
@@ -16,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QStandardItemModel;
 class QTimer;
+class QTreeWidget;
 class TrainingStore;
 class TrainingTableModel;
 
@@ -26,6 +29,11 @@ class TrainingTableModel;
 // rows out of the list. For the selected message it suggests up to three responses of the most
 // similar trained messages; a click on one puts it into the response box. The answers and the
 // suggestions follow the table as it changes (a Save in the training dialog).
+// Below them, what training the selected row would do, before Train: the known messages (the
+// trained ones, the private messages of the last days, the lines of UnAns.dat) whose answer
+// the entry of its message and response (as typed, or as saved into the row) changes, with the
+// answers before and after; the row's own message, which the entry is meant to answer, is not
+// among them.
 // Modeless; it deletes itself when it closes, and every close writes the training file. A close
 // other than Train, with responses given to rows, first asks whether to train them (Save),
 // drop them (Discard) or stay (Cancel).
@@ -66,6 +74,9 @@ private:
     // The answers and the suggestions over the table as it stands now.
     void followTable();
     void showAnswers();
+    // What training the selected row's message with its response would change.
+    void showImpact();
+    const KnownMessages &knownMessages();
     // Rows with a response that Train would take in.
     int answeredRowCount() const;
     // Appends the answered rows to the table and takes the listed lines out of UnAns.dat.
@@ -90,6 +101,9 @@ private:
     QGroupBox *m_fSuggestions;
     QLabel *m_lblSuggestions;
     QList<QPushButton *> m_suggestionButtons;
+    QGroupBox *m_fImpact;
+    QLabel *m_lblImpact;
+    QTreeWidget *m_lstImpact;
     Command *m_cmdClose;
     HelpLink *m_helpLink;
     FormStretch *m_stretch = nullptr;
@@ -99,6 +113,8 @@ private:
     SuggestionIndex m_index;
     QList<SuggestionIndex::Suggestion> m_shown;
     std::function<QString(const QString &)> m_lookup;
+    // Gathered when first needed; gathered again after the table changes.
+    std::optional<KnownMessages> m_known;
     // Set once the table changed: the index and the answers are brought up to date soon.
     QTimer *m_tableChanged;
     // Set while the answers wait for the table's index.

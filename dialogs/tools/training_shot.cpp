@@ -1,8 +1,9 @@
 // Writes PNGs of the two training dialogs with a few sample rows, so that their layout can be
 // checked by eye: frmTraining-browsing.png, frmTraining-editing.png (an entry opened with Edit),
-// frmTraining-filtered.png (the filter box narrowing the list) and frmUnAns.png (a row clicked,
-// its suggested answers shown, one response given, repeated lines counted, a row answered by
-// now), each dialog also enlarged to 1000 by 700 (frmTraining-enlarged.png,
+// frmTraining-filtered.png (the filter box narrowing the list), frmUnAns-impact.png (a response
+// saved into a row, what its training would change) and frmUnAns.png (a row clicked, its
+// suggested answers shown, one response given, repeated lines counted, a row answered by now),
+// each dialog also enlarged to 1000 by 700 (frmTraining-enlarged.png,
 // frmTraining-enlarged-editing.png, frmUnAns-enlarged.png). The samples, and the settings store
 // the dialogs keep their sizes in, live in a temporary folder. Usage: training_shot [folder
 // [zoom]]; with a zoom of 2 or more it also writes copies enlarged that many times. Runs on any
@@ -127,6 +128,8 @@ int shootAll(const QDir &folder, int zoom)
         auto *response = unans->findChild<QLineEdit *>(QStringLiteral("txtResponse1"));
         QTest::keyClicks(response, QStringLiteral("no, I am not"));
         press(unans->findChild<Command *>(QStringLiteral("cmdSave")));
+        // The saved row still selected: what its training would change.
+        ok &= shoot(*unans, folder, QStringLiteral("frmUnAns-impact"), zoom);
         clickRow(list, 1);
         ok &= shoot(*unans, folder, QStringLiteral("frmUnAns"), zoom);
         enlarge(*unans);

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <memory>
@@ -86,6 +87,19 @@ struct Rig : DialogRig<frmUnAns>
     }
     QString suggestionsLine() const { return child<QLabel>("lblSuggestions")->text(); }
 
+    // What training the selected row would change: the caption, then "message|before|after"
+    // for each known message answered differently.
+    QStringList impact() const
+    {
+        auto *lstImpact = child<QTreeWidget>("lstImpact");
+        QStringList out { child<QLabel>("lblImpact")->text() };
+        for (int i = 0; i < lstImpact->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = lstImpact->topLevelItem(i);
+            out << item->text(0) + '|' + item->text(1) + '|' + item->text(2);
+        }
+        return out;
+    }
+
     static void type(QLineEdit *box, const QString &text)
     {
         box->selectAll();
@@ -151,6 +165,9 @@ private Q_SLOTS:
     void suggestions();
     void aClickOnASuggestionFillsTheResponse();
     void aMessageTheTrainingAnswersSaysSo();
+    void impactBeforeTrain_data();
+    void impactBeforeTrain();
+    void impactFollowsTheTable();
     void growsAndKeepsItsSize();
     void helpLink();
 
@@ -398,35 +415,47 @@ void tst_frmUnAns::growsAndKeepsItsSize()
         QVERIFY(rig.open());
         frmUnAns &d = *rig.dialog;
         design = d.size();
-        QCOMPARE(design, QSize(376, 424));
+        QCOMPARE(design, QSize(376, 578));
         const QSize list = rig.lstUnAns->size();
         const QRect train = rig.cmdClose->geometry();
         const QRect response = rig.txtResponse1->geometry();
         auto *suggestion = rig.child<QPushButton>("cmdSuggestion1");
         const QRect suggested = suggestion->geometry();
+        auto *impact = rig.child<QTreeWidget>("lstImpact");
+        const QRect changes = impact->geometry();
+        // The impact panel lies below the suggestions, above the buttons, within the dialog.
+        const QRect impactFrame = rig.child<QGroupBox>("fImpact")->geometry();
+        QVERIFY(impactFrame.top() > rig.child<QGroupBox>("fSuggestions")->geometry().bottom());
+        QVERIFY(impactFrame.bottom() < train.top());
+        QVERIFY(d.rect().contains(impactFrame));
 
-        d.resize(900, 640);
-        QTRY_COMPARE(d.size(), QSize(900, 640));
+        d.resize(900, 790);
+        QTRY_COMPARE(d.size(), QSize(900, 790));
         const QSize grown = d.size() - design;
         QCOMPARE(rig.lstUnAns->size(), list + grown);
         QCOMPARE(rig.cmdClose->geometry(), train.translated(grown.width(), grown.height()));
         QCOMPARE(rig.txtResponse1->geometry(), response.adjusted(0, 0, grown.width(), 0));
         QCOMPARE(suggestion->geometry(), suggested.adjusted(0, 0, grown.width(), 0));
+        // The panel keeps its distance to the bottom; its list takes the extra width.
+        QCOMPARE(rig.child<QGroupBox>("fImpact")->geometry(),
+            impactFrame.translated(0, grown.height()).adjusted(0, 0, grown.width(), 0));
+        QCOMPARE(impact->geometry(), changes.adjusted(0, 0, grown.width(), 0));
+        QVERIFY(impact->columnWidth(0) + impact->columnWidth(1) < impact->viewport()->width());
         QVERIFY(rig.lstUnAns->columnWidth(0) + rig.lstUnAns->columnWidth(1)
             <= rig.lstUnAns->viewport()->width());
         QVERIFY(rig.lstUnAns->columnWidth(0) > 166);
 
         d.resize(100, 100);
         QCOMPARE(d.size(), design);
-        d.resize(640, 500);
-        QTRY_COMPARE(d.size(), QSize(640, 500));
+        d.resize(640, 650);
+        QTRY_COMPARE(d.size(), QSize(640, 650));
         QVERIFY(d.close());
         QVERIFY(rig.gone());
     }
-    QCOMPARE(modSettings::ReadSetting("Window", "frmUnAnsSize"), "640x500");
+    QCOMPARE(modSettings::ReadSetting("Window", "frmUnAnsSize"), "640x650");
     Rig again;
     QVERIFY(again.open());
-    QCOMPARE(again.dialog->size(), QSize(640, 500));
+    QCOMPARE(again.dialog->size(), QSize(640, 650));
 }
 
 void tst_frmUnAns::closeQuestion_data()
@@ -807,6 +836,91 @@ void tst_frmUnAns::aMessageTheTrainingAnswersSaysSo()
     QCOMPARE(rig.suggestionsLine(), "The training answers this by now: all kinds");
     rig.clickRow(1);
     QCOMPARE(rig.suggestionsLine(), "No trained message is like this one.");
+}
+
+void tst_frmUnAns::impactBeforeTrain_data()
+{
+    // The row clicked; how its response is given: "typed" into the box only, "saved" into
+    // the row, "none".
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("response");
+    QTest::addColumn<QStringList>("impact");
+
+    const QString weather = QStringLiteral("Sunny in here, as always :)");
+    const QString mumbai = QStringLiteral("Not me, but I hear Mumbai is lovely!");
+    QTest::newRow("typed: the weather takes the name's first word")
+        << 0 << "typed" << weather
+        << QStringList { "If trained, 1 known message answers differently:",
+               "what is your name|I am Natterly.|" + weather };
+    QTest::newRow("saved into the row: the same")
+        << 0 << "saved" << weather
+        << QStringList { "If trained, 1 known message answers differently:",
+               "what is your name|I am Natterly.|" + weather };
+    QTest::newRow("Mumbai takes the music's first word")
+        << 3 << "typed" << mumbai
+        << QStringList { "If trained, 1 known message answers differently:",
+               "any music suggestions|Try some jazz.|" + mumbai };
+    QTest::newRow("a message no other known message reaches")
+        << 4 << "typed"
+        << "Bye!" << QStringList { "If trained: Nothing changes." };
+    QTest::newRow("no response yet")
+        << 0 << "none" << QString()
+        << QStringList { "Give the selected message a response to see which known messages "
+                         "its training answers differently." };
+}
+
+// For the selected row, before Train: the known messages whose answer the entry of its
+// message and response changes, with the answers before and after; nothing is trained by
+// looking.
+void tst_frmUnAns::impactBeforeTrain()
+{
+    QFETCH(int, row);
+    QFETCH(QString, given);
+    QFETCH(QString, response);
+
+    const QStringList trained = { "hello|Hi there!||", "music suggestions please|Try some jazz.||",
+        "tell me your name|I am Natterly.||" };
+    TrainingData::fill(trained);
+    writeUnanswered({ "what is the weather", "what is your name", "any music suggestions",
+        "anyone here from Mumbai", "goodbye" });
+    Rig rig;
+    QVERIFY(rig.open());
+    QCOMPARE(rig.impact(),
+        QStringList({ "Select a message and give it a response to see which known messages its "
+                      "training answers differently." }));
+    QCOMPARE(rig.child<QLabel>("lblImpact")->textFormat(), Qt::PlainText);
+
+    if (given == "saved") {
+        rig.answer(row, response);
+        // Save empties the boxes; the row stays selected with its response.
+        QCOMPARE(rig.txtResponse1->text(), QString());
+    } else {
+        rig.clickRow(row);
+        if (given == "typed")
+            Rig::type(rig.txtResponse1, response);
+    }
+    QTEST(rig.impact(), "impact");
+    QCOMPARE(TrainingData::table(), trained);
+}
+
+// After a change of the table (a Save in the training dialog), the impact is that of the
+// table as it stands.
+void tst_frmUnAns::impactFollowsTheTable()
+{
+    TrainingData::fill({ "tell me your name|I am Natterly.||" });
+    writeUnanswered({ "what is the weather", "what is your name" });
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.clickRow(0);
+    Rig::type(rig.txtResponse1, "Sunny");
+    QCOMPARE(rig.impact(),
+        QStringList({ "If trained, 1 known message answers differently:",
+            "what is your name|I am Natterly.|Sunny" }));
+    // The whole message trained now answers it before any first word.
+    modDatabase::currentStore().model().appendEntry(
+        { "what is your name", "My name is Natterly.", QString(), QString() });
+    QTRY_COMPARE(rig.impact(), QStringList({ "If trained: Nothing changes." }));
 }
 
 void tst_frmUnAns::helpLink()
