@@ -33,9 +33,13 @@ bool SenderLimit::admit(const QString &user, qint64 nowMs)
     if (nowMs > a.lastMs)
         a.units = std::min(capacity, a.units + (nowMs - a.lastMs) * m_perMinute);
     a.lastMs = nowMs;
-    if (a.units < MinuteMs)
+    if (a.units < MinuteMs) {
+        m_exhaustedMs = nowMs;
         return false;
+    }
     a.units -= MinuteMs;
+    if (a.units < MinuteMs)
+        m_exhaustedMs = nowMs;
     return true;
 }
 
@@ -376,7 +380,8 @@ void SendQueue::enterTurn(Lane &lane)
     // A user the bot answered before goes ahead of the strangers, unless he writes faster than
     // the per-user limit: busy users take their turns with everyone else.
     if (!lane.room && !lane.stranger && lane.droppable < FloodCount && !m_strangerTurns.empty()
-        && !m_senders.holdsBack(lane.key.mid(1), m_clock())) {
+        && !(m_senders.mayHoldBack(m_clock())
+            && m_senders.holdsBack(lane.key.mid(1), m_clock()))) {
         lane.turn = m_turns.insert(m_strangerTurns.front()->turn, &lane);
         return;
     }
@@ -465,6 +470,8 @@ SendQueue::Lane *SendQueue::fullestHeldBack() const
 {
     // Every lane here holds an automatic send, so there are no more of them than the bound.
     const qint64 now = m_clock();
+    if (!m_senders.mayHoldBack(now))
+        return nullptr;
     for (int count = m_maxDroppable; count > 0; --count) {
         for (Lane *lane : m_byDroppable[size_t(count)]) {
             if (!lane->room && m_senders.holdsBack(lane->key.mid(1), now))
