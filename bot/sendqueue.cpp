@@ -54,6 +54,11 @@ bool SenderLimit::holdsBack(const QString &user, qint64 nowMs) const
     return refilled < MinuteMs;
 }
 
+bool SenderLimit::mayHoldBack(qint64 nowMs) const
+{
+    return m_perMinute > 0 && m_exhaustedMs >= 0 && nowMs - m_exhaustedMs < MinuteMs;
+}
+
 void SenderLimit::sweep(qint64 nowMs)
 {
     m_lastSweepMs = nowMs;

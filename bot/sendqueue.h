@@ -29,10 +29,7 @@ public:
     // Whether the user's messages are not answered now: he wrote faster than the limit.
     bool holdsBack(const QString &user, qint64 nowMs) const;
     // Whether anyone may be held back now: someone used up his allowance within a minute.
-    bool mayHoldBack(qint64 nowMs) const
-    {
-        return m_perMinute > 0 && m_exhaustedMs >= 0 && nowMs - m_exhaustedMs < MinuteMs;
-    }
+    bool mayHoldBack(qint64 nowMs) const;
     // Users the limit remembers; those quiet for a minute are forgotten.
     int userCount() const { return int(m_users.size()); }
 
@@ -45,7 +42,6 @@ private:
     };
     void sweep(qint64 nowMs);
 
-    static constexpr qint64 MinuteMs = 60000;
     int m_perMinute = 0;
     QHash<QString, Allowance> m_users;
     // When an admission last left a user less than one message, or refused one; -1: never.
